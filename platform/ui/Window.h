@@ -28,6 +28,7 @@ public:
     QWidget* widget() const { return widget_.data(); }
     bool isOpen() const { return !widget_.isNull() && !closed_; }
 
+    // The title without Qt's placeholder for the modified mark.
     std::string Title() const;
     void setTitle(const std::string& title);
 
@@ -51,7 +52,7 @@ public:
     virtual void Event_EnableMenuItems() {}
     // Asked before the window closes; true keeps it open.
     virtual bool Event_CancelClose() { return false; }
-    // Runs once when the window has closed.
+    // Runs once when the window has closed, however it closed.
     virtual void Event_Close() {}
 
     // The title-bar modified mark: reads back what was last written.
@@ -67,8 +68,24 @@ public:
 
     // The program window of a Qt widget (any widget inside it), or nullptr.
     static Window* of(const QWidget* w);
-    // The active program window, or nullptr.
+    // The front window: the active program window; while a window that is no
+    // program window is active (the frame window that carries the menus, a
+    // menu, a message box) the program window that was active last, as long
+    // as it is open and visible.
     static Window* front();
+
+    // Keeps a window object alive while its window is open; once it has
+    // closed the object goes at the next turn of the event loop, unless
+    // someone else still holds it.
+    static void keepWhileOpen(std::shared_ptr<Window> w);
+    // Lets go of a window object at the next turn of the event loop (at once
+    // when there is no event loop).
+    static void release(std::shared_ptr<Window> w);
+    // Drops every window object kept alive here and every single instance,
+    // at once. The application object calls it when it goes.
+    static void releaseAll();
+    // Registers a step of releaseAll (a single instance's slot).
+    static void onReleaseAll(std::function<void()> step);
 
 protected:
     // Takes ownership of the Qt top-level widget.
@@ -76,6 +93,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void finishClose();
+    void closeChildWindows();
+
     std::string className_;
     QPointer<QWidget> widget_;
     std::string title_;
@@ -83,6 +103,47 @@ private:
     bool modified_ = false;
     std::string filePath_;
     std::map<std::string, std::function<bool(int)>> handlers_;
+};
+
+// Makes a window that keeps itself alive while it is open.
+template <class T>
+std::shared_ptr<T> openWindow()
+{
+    auto w = std::make_shared<T>();
+    Window::keepWhileOpen(w);
+    return w;
+}
+
+// The single instance of a window class reached by its class name: the open
+// one, or a new one when none is open (never opened, or closed since). A
+// replaced instance stays readable until the next turn of the event loop.
+template <class T>
+class SingleWindow {
+public:
+    static T& get()
+    {
+        std::shared_ptr<T>& s = slot();
+        if (!s || !s->isOpen()) {
+            std::shared_ptr<T> old = std::move(s);
+            s = std::make_shared<T>();
+            Window::release(std::move(old));
+        }
+        return *s;
+    }
+    // The instance that exists now, open or closed, without making one.
+    static T* existing() { return slot().get(); }
+    static bool isOpen() { return slot() && slot()->isOpen(); }
+
+private:
+    static std::shared_ptr<T>& slot()
+    {
+        static std::shared_ptr<T>* s = [] {
+            auto* p = new std::shared_ptr<T>;
+            Window::onReleaseAll([p] { p->reset(); });
+            return p;
+        }();
+        return *s;
+    }
 };
 
 } // namespace tv
