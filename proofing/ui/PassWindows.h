@@ -1,0 +1,44 @@
+#pragma once
+// The pass's windows on Qt: grepWindow, the notice sheet, the menus and the
+// cancel chord, behind the interface the pass writes to.
+
+#include "proofing/core/PassView.h"
+
+#include <memory>
+
+namespace tv {
+
+class GrepWindowView : public PassView {
+public:
+    void openGrepWindow() override;
+    void setGrepTitle(const std::string& title) override;
+    void showGrepWindow() override;
+    void setProgressValue(int value) override;
+    void setProgressMaximum(int maximum) override;
+    void setSearchText(const std::string& text) override;
+    void setReplaceText(const std::string& text) override;
+    void setReplaceField(const std::string& text) override;
+    void setReplaceCount(const std::string& text) override;
+    void setManualCheck(bool enabled, bool checked) override;
+    bool grepWindowIsCompact() override;
+    void grepWindowOpen(bool expand) override;
+    std::string grepWindowFrame() override;
+    void closeGrepWindow() override;
+    void closeSelectPallete() override;
+    void showNotice(const std::string& message, const std::string* sum) override;
+    void refreshMenus() override;
+    void makeResentList() override;
+    bool userCancelled() override;
+    void clearUserCancel() override;
+};
+
+// Makes every starter's pass run with these windows, and listens for the
+// cancel chord Ctrl+. (Cmd+. on a Mac keyboard) while a pass runs. Called
+// once at start-up, after the application object exists.
+void installPassStarter();
+
+// Whether the cancel chord was pressed during the running pass.
+bool cancelChordPressed();
+void clearCancelChord();
+
+} // namespace tv

@@ -1,0 +1,94 @@
+#pragma once
+// The confirmation window of a pass. Compact (121 pixels high) it shows the
+// rule being applied, its replacement count, a progress bar over the rules
+// and "キャンセル"; expanded it adds the text with the match marked, the
+// proposed replacement, "確認を終了する", "次を検索" and "置換". It answers
+// the worker only through App's flags.
+//
+// What the worker writes reaches the screen at the next turn of the event
+// loop: a pass sets the labels and the bar for every rule of every file, and
+// painting each of those would cost far more than the rules themselves.
+
+#include "platform/ui/Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace tv {
+
+class grepWindow : public Window {
+    Q_OBJECT
+public:
+    // The one instance, made (and opened) when there is none.
+    static grepWindow& instance();
+    // The open instance, or nullptr.
+    static grepWindow* openInstance();
+
+    grepWindow();
+    ~grepWindow() override;
+
+    static constexpr int compactHeight = 121;
+    static constexpr int designWidth = 351;
+    static constexpr int designHeight = 338;
+
+    // The expanded height.
+    int wideWinSize = designHeight;
+    // The current match in checkTextBox, for the candidate palette.
+    int32_t selStart = 0;
+    int32_t selLength = 0;
+    std::string selText;
+
+    // Written by the worker.
+    void setProgressValue(int value);
+    void setProgressMaximum(int maximum);
+    void setSearchText(const std::string& text);
+    void setReplaceText(const std::string& text);
+    void setReplaceCount(const std::string& text);
+    void setReplaceField(const std::string& text);
+    void setManualCheck(bool enabled, bool checked);
+
+    // What the window shows once the pending writes have reached it.
+    int progressValue();
+    int progressMaximum();
+    std::string searchText();
+    std::string replaceText();
+    std::string replaceCount();
+    std::string replaceField();
+
+    // The frame: content origin, width, height.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    // Left, top, width and expanded height, joined by ",".
+    std::string frame() const;
+
+    // proof.grepWindowOpen: the compact (false) or expanded (true) form; in
+    // the expanded form replaceText shows for a candidate rule and
+    // replaceField for any other.
+    void applyForm(bool expand, bool isSelectRep);
+
+    // Applies the pending writes now.
+    void flush();
+
+    void Event_Open();
+    void Event_Resized();
+    bool Event_CancelClose() override;
+    void cancelButton_Action();
+    void skipButton_Action();
+    void replaceButton_Action();
+
+private:
+    void schedule();
+    void layoutControls();
+
+    struct Pending;
+    std::unique_ptr<Pending> pending_;
+    bool flushPosted_ = false;
+    bool switchingForm_ = false;
+};
+
+} // namespace tv
