@@ -58,7 +58,7 @@ std::string debianReference()
 
 std::string benchDictionary(const std::string& name)
 {
-    return readBytes(std::string(TV_TEST_DATA "/../../../shared/bench/") + name);
+    return readBytes(std::string(TV_BENCH_DATA "/") + name);
 }
 
 // Pieces of `text` of about `size` bytes, cut after a line end.
