@@ -43,7 +43,10 @@ if [ "$mode" = sanitize ]; then
 fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_WERROR="${TESVORA_WERROR:-OFF}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# Running needs the program alone; the tests need every target.
+targets=()
+[ "$mode" = run ] && targets=(--target tesvora)
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
 case "$mode" in
   run)
