@@ -57,20 +57,23 @@ bool AppState::fileFilter(const FolderItem& item)
             return false;
         bool accepted = false;
         if (!prefFileType.empty()) {
-            std::string type = item.MacType();
-            int64_t n = CountFields(prefFileType, ",");
-            for (int64_t f = 1; f <= n; ++f) {
-                if (textEquals(type, NthField(prefFileType, ",", f)))
+            const std::string type = item.MacType();
+            // The list is split once: a field looked up by its number would
+            // read the list again from its start each time.
+            for (std::string_view field : splitFieldsB(prefFileType, ',')) {
+                if (textEquals(type, field))
                     accepted = true;
                 yieldToOthers();
             }
         }
         if (!prefFileExtension.empty()) {
-            std::string name = item.DisplayName();
-            int64_t n = CountFields(prefFileExtension, ",");
-            for (int64_t f = 1; f <= n; ++f) {
-                std::string s = "." + NthField(prefFileExtension, ",", f);
-                if (textEquals(Right(name, Len(s)), s))
+            const std::string name = item.DisplayName();
+            for (std::string_view field : splitFieldsB(prefFileExtension, ',')) {
+                std::string extension;
+                extension.reserve(field.size() + 1);
+                extension += '.';
+                extension += field;
+                if (textEquals(Right(name, Len(extension)), extension))
                     accepted = true;
                 yieldToOthers();
             }
