@@ -39,9 +39,8 @@ int main(int argc, char** argv)
     tv::setServices(&qtServices);
     // The report of an unhandled exception; on a worker it waits without a
     // nested event loop.
-    tv::setUnhandledExceptionReporter([](const std::string& description) {
-        tv::MsgBox("予期しないエラーが発生しました。\n" + description);
-    });
+    tv::setUnhandledExceptionReporter(
+        [](const std::string& description) { tv::MsgBox("予期しないエラーが発生しました。\n" + description); });
     int status = 0;
     {
         tv::App app;
@@ -55,8 +54,7 @@ int main(int argc, char** argv)
         tv::DBusService events(
             [&app](const std::string& cls, const std::string& id, const std::string& dict,
                 const tv::FolderItem& object) { return app.Event_HandleAppleEvent(cls, id, dict, object); },
-            [&app](const tv::FolderItem& item) { app.Event_OpenDocument(item); },
-            [&app] { return app.isQuitting(); });
+            [&app](const tv::FolderItem& item) { app.Event_OpenDocument(item); }, [&app] { return app.isQuitting(); });
         QObject::connect(&events, &tv::DBusService::raiseRequested, &app, [&app] {
             if (QMainWindow* frame = app.MDIWindow()) {
                 frame->show();

@@ -128,10 +128,12 @@ int main(int argc, char** argv)
     const fs::path utf8Path = folder / "reference.utf8";
     writeFile(utf8Path, tv::bench::commandOutput("gzip -dc " + shellQuoted(source)));
     const std::string utf8Text = readFile(utf8Path);
-    const std::string sjisText = tv::bench::commandOutput("iconv -c -f UTF-8 -t CP932 " + shellQuoted(utf8Path) + " 2>/dev/null");
-    const std::string eucText = tv::bench::commandOutput("iconv -c -f UTF-8 -t EUC-JP " + shellQuoted(utf8Path) + " 2>/dev/null");
-    std::printf("reference text: %zu bytes UTF-8, %zu CP932, %zu EUC-JP\n", utf8Text.size(), sjisText.size(),
-                eucText.size());
+    const std::string sjisText
+        = tv::bench::commandOutput("iconv -c -f UTF-8 -t CP932 " + shellQuoted(utf8Path) + " 2>/dev/null");
+    const std::string eucText
+        = tv::bench::commandOutput("iconv -c -f UTF-8 -t EUC-JP " + shellQuoted(utf8Path) + " 2>/dev/null");
+    std::printf(
+        "reference text: %zu bytes UTF-8, %zu CP932, %zu EUC-JP\n", utf8Text.size(), sjisText.size(), eucText.size());
 
     const detectKanji detector;
     int failures = 0;
@@ -140,10 +142,8 @@ int main(int argc, char** argv)
     {
         const size_t count = 10000;
         const std::vector<std::string> sources[3] = {piecesOf(sjisText, 4096, count / 3 + 1),
-                                                     piecesOf(eucText, 4096, count / 3 + 1),
-                                                     piecesOf(utf8Text, 4096, count / 3 + 1)};
-        const TextEncoding* truth[3] = {Encodings::ShiftJIS().get(), Encodings::EUCJP().get(),
-                                        Encodings::UTF8().get()};
+            piecesOf(eucText, 4096, count / 3 + 1), piecesOf(utf8Text, 4096, count / 3 + 1)};
+        const TextEncoding* truth[3] = {Encodings::ShiftJIS().get(), Encodings::EUCJP().get(), Encodings::UTF8().get()};
         const fs::path small = folder / "small";
         fs::create_directory(small);
         std::vector<fs::path> paths;
@@ -180,13 +180,13 @@ int main(int argc, char** argv)
         std::printf("\n%zu files, %.1f MB in all (Shift_JIS, EUC-JP, UTF-8 in turn)\n", count, double(bytes) / 1e6);
         std::printf("  read     %8.1f ms\n", readMs);
         std::printf("  detect   %8.1f ms  (%.1f us a file; %zu of %zu detected as written)\n", detectMs,
-                    detectMs * 1000 / double(count), right, count);
+            detectMs * 1000 / double(count), right, count);
         std::printf("  decode   %8.1f ms  (%.1f us a file; %zu undecodable)\n", decodeMs,
-                    decodeMs * 1000 / double(count), undecodable);
+            decodeMs * 1000 / double(count), undecodable);
         const char* names[3] = {"Shift_JIS", "EUC-JP", "UTF-8"};
         for (int k = 0; k < 3; ++k)
-            std::printf("    %-9s files: %zu detected as written, %zu undecodable as detected\n", names[k],
-                        rightOf[k], undecodableOf[k]);
+            std::printf("    %-9s files: %zu detected as written, %zu undecodable as detected\n", names[k], rightOf[k],
+                undecodableOf[k]);
         fs::remove_all(small);
     }
 
@@ -200,8 +200,8 @@ int main(int argc, char** argv)
     writeFile(bigs[1].path, repeatedTo(eucText, bigSize));
 
     for (BigFile& big : bigs) {
-        const std::string command =
-            std::string("iconv -f ") + big.iconvName + " -t UTF-8 " + shellQuoted(big.path) + " > /dev/null";
+        const std::string command
+            = std::string("iconv -f ") + big.iconvName + " -t UTF-8 " + shellQuoted(big.path) + " > /dev/null";
         std::vector<double> commandMs, decodeMs, readDecodeMs, detectMs, encodeMs;
         size_t inBytes = 0, outBytes = 0;
         bool same = true;
@@ -239,12 +239,12 @@ int main(int argc, char** argv)
         }
         const double ratio = median(decodeMs) / median(commandMs);
         std::printf("\n%s, %.1f MB to %.1f MB of UTF-8 (%d runs, median / best)\n", big.label, double(inBytes) / 1e6,
-                    double(outBytes) / 1e6, runs);
+            double(outBytes) / 1e6, runs);
         std::printf("  iconv -f %-7s     %7.1f / %7.1f ms\n", big.iconvName, median(commandMs), best(commandMs));
         std::printf("  decode              %7.1f / %7.1f ms   %.2f x the command %s\n", median(decodeMs),
-                    best(decodeMs), ratio, ratio <= 1.2 ? "(within 1.2)" : "(ABOVE 1.2)");
+            best(decodeMs), ratio, ratio <= 1.2 ? "(within 1.2)" : "(ABOVE 1.2)");
         std::printf("  read + decode       %7.1f / %7.1f ms   %.2f x the command\n", median(readDecodeMs),
-                    best(readDecodeMs), median(readDecodeMs) / median(commandMs));
+            best(readDecodeMs), median(readDecodeMs) / median(commandMs));
         std::printf("  detect (1000 bytes) %7.3f / %7.3f ms\n", median(detectMs), best(detectMs));
         std::printf("  encode back         %7.1f / %7.1f ms\n", median(encodeMs), best(encodeMs));
         if (!same) {

@@ -6,8 +6,8 @@
 // another with PCRE2's JIT, nothing around them) and perl (one s///g per
 // rule). Each figure is printed beside its target.
 
-#include "bench/BenchSupport.h"
 #include "app/core/AppState.h"
+#include "bench/BenchSupport.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Services.h"
@@ -19,8 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
@@ -213,12 +213,12 @@ double baseline(const PassRuleList& list, std::string& text)
     pcre2_set_newline(cc, PCRE2_NEWLINE_ANYCRLF);
     std::string out;
     for (const PassRule& r : rules) {
-        const uint32_t flags = PCRE2_UTF | PCRE2_MULTILINE | (r.caseSensitive ? 0 : PCRE2_CASELESS) |
-                               (r.dotAll ? PCRE2_DOTALL : 0) | (r.greedy ? 0 : PCRE2_UNGREEDY);
+        const uint32_t flags = PCRE2_UTF | PCRE2_MULTILINE | (r.caseSensitive ? 0 : PCRE2_CASELESS)
+            | (r.dotAll ? PCRE2_DOTALL : 0) | (r.greedy ? 0 : PCRE2_UNGREEDY);
         int error;
         PCRE2_SIZE offset;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(r.search.data()), r.search.size(),
-                                         flags, &error, &offset, cc);
+        pcre2_code* code
+            = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(r.search.data()), r.search.size(), flags, &error, &offset, cc);
         if (!code)
             continue;
         pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
@@ -231,9 +231,9 @@ double baseline(const PassRuleList& list, std::string& text)
             for (;;) {
                 out.resize(length);
                 int rc = pcre2_substitute(code, subject, text.size(), 0,
-                    notEmpty | PCRE2_NO_UTF_CHECK | PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH |
-                        PCRE2_SUBSTITUTE_UNSET_EMPTY, md,
-                    nullptr, reinterpret_cast<PCRE2_SPTR>(r.replace.data()), r.replace.size(),
+                    notEmpty | PCRE2_NO_UTF_CHECK | PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH
+                        | PCRE2_SUBSTITUTE_UNSET_EMPTY,
+                    md, nullptr, reinterpret_cast<PCRE2_SPTR>(r.replace.data()), r.replace.size(),
                     reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
                 if (rc == PCRE2_ERROR_NOMEMORY)
                     continue;
@@ -390,17 +390,19 @@ int main(int argc, char** argv)
         detectKanji detector;
         loadPassRules({queue, "webdb.dict", FolderItem::fromPath(work + "/app/Dictionary"),
                           [&](std::string_view s) { return detector.JudgeCode(s); }, {}},
-                      rules);
+            rules);
     }
 
-    std::printf("Tesvora pass benchmark: %zu rules, 1 MB = %.2f MB, 50 MB = %.2f MB, %zu files of %.1f KB on average\n\n",
-                rules.size(), double(original.size()) / 1e6, double(big.size()) / 1e6, manyFiles.size(),
-                double(joinedSize) / 1e3 / double(manyFiles.size()));
+    std::printf(
+        "Tesvora pass benchmark: %zu rules, 1 MB = %.2f MB, 50 MB = %.2f MB, %zu files of %.1f KB on average\n\n",
+        rules.size(), double(original.size()) / 1e6, double(big.size()) / 1e6, manyFiles.size(),
+        double(joinedSize) / 1e3 / double(manyFiles.size()));
 
     if (args.contains("--one-only")) {
         // For a profiler: the 1 MB pass alone, ten times.
         for (int i = 0; i < 10; ++i) {
-            const Run r = runPass(app, {FolderItem::fromPath(in + "/one/reference.txt")}, !args.contains("--default"), work + "/out/profile");
+            const Run r = runPass(app, {FolderItem::fromPath(in + "/one/reference.txt")}, !args.contains("--default"),
+                work + "/out/profile");
             std::printf("1 MB: %.3f s, longest wait %.1f ms\n", r.seconds, r.maxGapMs);
         }
         return 0;
@@ -415,7 +417,7 @@ int main(int argc, char** argv)
     if (args.contains("--fifty-only")) {
         // For a profiler: the 50 MB pass alone (its input written by a full run).
         const Run r = runPass(app, {FolderItem::fromPath(in + "/big/reference50.txt")}, !args.contains("--default"),
-                              work + "/out/profile");
+            work + "/out/profile");
         std::printf("50 MB: %.2f s, longest wait %.1f ms\n", r.seconds, r.maxGapMs);
         return 0;
     }
@@ -435,8 +437,8 @@ int main(int argc, char** argv)
     if (args.contains("--single-only")) {
         // For a profiler: the pass over the one file the many files make
         // (written by a full run).
-        const Run r = runPass(app, {FolderItem::fromPath(in + "/single/joined.txt")}, !args.contains("--default"),
-                              work + "/out/profile");
+        const Run r = runPass(
+            app, {FolderItem::fromPath(in + "/single/joined.txt")}, !args.contains("--default"), work + "/out/profile");
         std::printf("one file: %.2f s, main thread %.2f s\n", r.seconds, r.mainCpuSeconds);
         return 0;
     }
@@ -457,8 +459,9 @@ int main(int argc, char** argv)
     const Run fast1All = runPass(app, one, true, out + "/fast1all");
     const Run def1All = runPass(app, one, false, out + "/default1all");
     proof::filterRules = true;
-    const bool sameAsAll = readAll(out + "/fast1all/reference[fixed].txt") == readAll(out + "/fast1/reference[fixed].txt") &&
-                           readAll(out + "/default1all/reference[fixed].txt") == readAll(out + "/default1/reference[fixed].txt");
+    const bool sameAsAll
+        = readAll(out + "/fast1all/reference[fixed].txt") == readAll(out + "/fast1/reference[fixed].txt")
+        && readAll(out + "/default1all/reference[fixed].txt") == readAll(out + "/default1/reference[fixed].txt");
 
     Run fast50, def50, fastMany, defMany, fastSingle, defSingle;
     if (!quick) {
@@ -479,15 +482,16 @@ int main(int argc, char** argv)
     line("pass searching every rule, fast mode", fast1All.seconds, "s", "", true, false);
     line("pass searching every rule, default mode", def1All.seconds, "s", "", true, false);
     line("pass, fast mode", fast1.seconds, "s", fmt("<= 0.05 s and <= baseline / 5 = %.3f s", base1 / 5),
-         fast1.seconds <= 0.05 && fast1.seconds <= base1 / 5);
+        fast1.seconds <= 0.05 && fast1.seconds <= base1 / 5);
     line("pass, fast mode, again", fast1Again.seconds, "s", "", true, false);
     line("pass, default mode", def1.seconds, "s", fmt("<= 1.5 x fast mode = %.3f s", 1.5 * fast1.seconds),
-         def1.seconds <= 1.5 * fast1.seconds);
+        def1.seconds <= 1.5 * fast1.seconds);
     line("rules searched, fast mode", 100 * fast1.searchedShare, "%", "", true, false);
     line("rules searched, default mode", 100 * def1.searchedShare, "%", "", true, false);
-    std::printf("  fast mode's output %s the baseline's; the default mode's %s fast mode's; both %s the passes searching every rule\n",
-                fastOut == text1 ? "equals" : "DIFFERS FROM", defaultOut == fastOut ? "equals" : "differs from",
-                sameAsAll ? "equal" : "DIFFER FROM");
+    std::printf("  fast mode's output %s the baseline's; the default mode's %s fast mode's; both %s the passes "
+                "searching every rule\n",
+        fastOut == text1 ? "equals" : "DIFFERS FROM", defaultOut == fastOut ? "equals" : "differs from",
+        sameAsAll ? "equal" : "DIFFER FROM");
     if (!quick) {
         std::printf("50 MB\n");
         line("bare baseline (PCRE2 JIT, rule after rule)", base50, "s", "", true, false);
@@ -496,9 +500,9 @@ int main(int argc, char** argv)
         else
             std::printf("  %-44s %10s\n", "perl, one s///g per rule", "(--perl50)");
         line("pass, fast mode", fast50.seconds, "s", fmt("<= 3 s and <= 60 x 1 MB = %.2f s", 60 * fast1.seconds),
-             fast50.seconds <= 3 && fast50.seconds <= 60 * fast1.seconds);
+            fast50.seconds <= 3 && fast50.seconds <= 60 * fast1.seconds);
         line("pass, default mode", def50.seconds, "s", fmt("<= 3 s and <= 60 x 1 MB = %.2f s", 60 * def1.seconds),
-             def50.seconds <= 3 && def50.seconds <= 60 * def1.seconds);
+            def50.seconds <= 3 && def50.seconds <= 60 * def1.seconds);
         line("rules searched, fast mode", 100 * fast50.searchedShare, "%", "", true, false);
         line("rules searched, default mode", 100 * def50.searchedShare, "%", "", true, false);
         line("peak memory, fast mode", fast50.peakMB, "MB", "< 500 MB", fast50.peakMB < 500);
@@ -506,10 +510,10 @@ int main(int argc, char** argv)
         std::printf("10,000 files of about 4 KB, against one file of the same %.1f MB\n", double(joinedSize) / 1e6);
         line("one file, fast mode", fastSingle.seconds, "s", "", true, false);
         line("one file, default mode", defSingle.seconds, "s", "", true, false);
-        line("10,000 files, fast mode", fastMany.seconds, "s", fmt("<= 1.5 x one file = %.2f s", 1.5 * fastSingle.seconds),
-             fastMany.seconds <= 1.5 * fastSingle.seconds);
-        line("10,000 files, default mode", defMany.seconds, "s", fmt("<= 1.5 x one file = %.2f s", 1.5 * defSingle.seconds),
-             defMany.seconds <= 1.5 * defSingle.seconds);
+        line("10,000 files, fast mode", fastMany.seconds, "s",
+            fmt("<= 1.5 x one file = %.2f s", 1.5 * fastSingle.seconds), fastMany.seconds <= 1.5 * fastSingle.seconds);
+        line("10,000 files, default mode", defMany.seconds, "s",
+            fmt("<= 1.5 x one file = %.2f s", 1.5 * defSingle.seconds), defMany.seconds <= 1.5 * defSingle.seconds);
         line("rules searched, 10,000 files, fast mode", 100 * fastMany.searchedShare, "%", "", true, false);
     }
     std::printf("Longest wait of the event loop during a pass\n");
@@ -519,9 +523,10 @@ int main(int argc, char** argv)
     };
     std::vector<Named> runs{{"1 MB, fast mode", &fast1}, {"1 MB, default mode", &def1}};
     if (!quick) {
-        runs.insert(runs.end(), {{"50 MB, fast mode", &fast50}, {"50 MB, default mode", &def50},
-                                    {"one file, fast mode", &fastSingle}, {"one file, default mode", &defSingle},
-                                    {"10,000 files, fast mode", &fastMany}, {"10,000 files, default mode", &defMany}});
+        runs.insert(runs.end(),
+            {{"50 MB, fast mode", &fast50}, {"50 MB, default mode", &def50}, {"one file, fast mode", &fastSingle},
+                {"one file, default mode", &defSingle}, {"10,000 files, fast mode", &fastMany},
+                {"10,000 files, default mode", &defMany}});
     }
     for (const Named& n : runs)
         line(n.name, n.run->maxGapMs, "ms", "<= 50 ms", n.run->maxGapMs <= 50);

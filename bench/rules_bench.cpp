@@ -69,8 +69,8 @@ Applied applyAll(RegEx& re, const std::vector<PassRule>& rules, std::string& tex
 void report(const char* what, size_t bytes, const Applied& a, const PassRuleList& rules)
 {
     std::printf("%-34s %9.1f ms  (%.1f MB, %zu replacements; slowest rule %zu: %.1f ms, %s)\n", what, a.ms,
-                double(bytes) / (1024.0 * 1024.0), a.replacements, a.slowestRule + 1, a.slowestMs,
-                rules.searchList[a.slowestRule].c_str());
+        double(bytes) / (1024.0 * 1024.0), a.replacements, a.slowestRule + 1, a.slowestMs,
+        rules.searchList[a.slowestRule].c_str());
 }
 
 } // namespace
@@ -78,8 +78,7 @@ void report(const char* what, size_t bytes, const Applied& a, const PassRuleList
 int main(int argc, char** argv)
 {
     const std::string dictionaryPath = argc > 1 ? argv[1] : TV_BENCH_DATA "/webdb.dict";
-    const std::string textPath =
-        argc > 2 ? argv[2] : "/usr/share/debian-reference/debian-reference.ja.txt.gz";
+    const std::string textPath = argc > 2 ? argv[2] : "/usr/share/debian-reference/debian-reference.ja.txt.gz";
 
     const FolderItem dictionary = FolderItem::fromPath(dictionaryPath);
     if (!dictionary || !dictionary.Exists()) {
@@ -97,9 +96,9 @@ int main(int argc, char** argv)
     std::deque<std::string> queue{dictionary.Name()};
     PassRuleList rules;
     auto start = Clock::now();
-    loadPassRules({queue, "", dictionary.Parent(),
-                   [&](std::string_view sample) { return detector.JudgeCode(sample); }, {}},
-                  rules);
+    loadPassRules(
+        {queue, "", dictionary.Parent(), [&](std::string_view sample) { return detector.JudgeCode(sample); }, {}},
+        rules);
     std::printf("%-34s %9.1f ms  (%zu rules)\n", "load dictionary", msSince(start), rules.size());
     start = Clock::now();
     const std::vector<PassRule> prepared = prepareRules(rules);

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EncodingException&) {
         return 0; // a line that does not decode: the editor says so
     }
-    const DictionaryFrame frame = first.frame.value_or(DictionaryFrame {});
+    const DictionaryFrame frame = first.frame.value_or(DictionaryFrame{});
     const std::string written = serializeDictionary(frame, first.rules);
     EditorDictionary back;
     try {

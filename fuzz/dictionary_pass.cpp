@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "the rule lists differ in length");
     for (size_t i = 0; i < rules.size(); ++i) {
         fuzz::expect(!rules.searchList[i].empty(), "a rule without search text was loaded");
-        for (const std::string* t : {&rules.searchList[i], &rules.replaceList[i], &rules.optionList[i],
-                 &rules.commentList[i]})
+        for (const std::string* t :
+            {&rules.searchList[i], &rules.replaceList[i], &rules.optionList[i], &rules.commentList[i]})
             fuzz::expect(isValidUtf8(*t), "a rule text is not UTF-8");
     }
     return 0;

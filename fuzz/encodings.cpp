@@ -19,9 +19,9 @@ namespace {
 
 const std::vector<TextEncodingRef>& everyEncoding()
 {
-    static const std::vector<TextEncodingRef> all = {Encodings::UTF8(), Encodings::ShiftJIS(),
-        Encodings::EUCJP(), Encodings::ISO2022JP(), Encodings::UTF7(), Encodings::UTF16(true, false),
-        Encodings::UTF16(true, true), Encodings::UTF16(false, false), Encodings::UTF16(false, true)};
+    static const std::vector<TextEncodingRef> all = {Encodings::UTF8(), Encodings::ShiftJIS(), Encodings::EUCJP(),
+        Encodings::ISO2022JP(), Encodings::UTF7(), Encodings::UTF16(true, false), Encodings::UTF16(true, true),
+        Encodings::UTF16(false, false), Encodings::UTF16(false, true)};
     return all;
 }
 

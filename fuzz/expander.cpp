@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::optional<RegExMatch> m = re.Search(text, at, afterEmpty);
             if (!m)
                 break;
-            fuzz::expect(m->startB() >= at && m->endB() <= text.size() && m->startB() <= m->endB(),
-                "a match outside the text");
+            fuzz::expect(
+                m->startB() >= at && m->endB() <= text.size() && m->startB() <= m->endB(), "a match outside the text");
             const std::string expanded = m->expand(replacement);
             fuzz::expect(isValidUtf8(expanded), "an expansion that is not UTF-8");
             for (int g = 0; g < m->SubExpressionCount() + 2; ++g)

@@ -19,7 +19,8 @@ namespace {
 const std::string& prefsPath()
 {
     static const std::string path = [] {
-        std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm/tv-fuzz-prefs-XXXXXX" : "/tmp/tv-fuzz-prefs-XXXXXX";
+        std::string folder
+            = access("/dev/shm", W_OK) == 0 ? "/dev/shm/tv-fuzz-prefs-XXXXXX" : "/tmp/tv-fuzz-prefs-XXXXXX";
         if (!mkdtemp(folder.data()))
             fuzz::failed("no folder for the preferences file");
         setenv("XDG_CONFIG_HOME", folder.c_str(), 1);

@@ -16,8 +16,13 @@ namespace tv {
 
 // Index into fontName and fontSize: 0 dictionary editor, 1 confirmation
 // window, 2 candidate palette, 3 trial search palette; 4 is never used.
-enum FontSlot { FontSlotDictionary = 0, FontSlotConfirm = 1, FontSlotCandidates = 2,
-    FontSlotTrial = 3, FontSlotCount = 5 };
+enum FontSlot {
+    FontSlotDictionary = 0,
+    FontSlotConfirm = 1,
+    FontSlotCandidates = 2,
+    FontSlotTrial = 3,
+    FontSlotCount = 5
+};
 
 struct FrameBounds {
     int Top = 0;
@@ -63,7 +68,7 @@ public:
     std::deque<std::string> dicChangeList;
     std::array<std::string, 10> resentFileList;
     FolderItem openFolderItem;
-    std::array<int, FontSlotCount> fontSize {};
+    std::array<int, FontSlotCount> fontSize{};
     std::array<std::string, FontSlotCount> fontName;
     bool isFastProof = false;
     bool isAutoWorkFrow = false;

@@ -18,7 +18,7 @@ struct DictionaryListing {
     // what cannot be read as U+FFFD, while the name still finds the file), in
     // listing order.
     std::vector<std::string> names;
-    int current = 0;                // 1-based position of the current one; 0 when none matched
+    int current = 0; // 1-based position of the current one; 0 when none matched
 };
 
 // Lists the dictionaries of the folder, from one snapshot of its entries. The

@@ -10,10 +10,9 @@ namespace tv {
 namespace {
 
 constexpr const char* kWeekdaySigns[7] = {"日", "月", "火", "水", "木", "金", "土"};
-constexpr const char* kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                                          "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[12] = {"January", "February", "March", "April", "May", "June", "July", "August",
+    "September", "October", "November", "December"};
 
 // "00" in front, the last two characters kept: 5 gives "05", 2008 gives "08".
 std::string twoDigits(int n)
@@ -41,9 +40,8 @@ std::string makeFormatStr(std::string_view format, const Date& now)
     if (last && last->date == now && last->format == format)
         return last->text;
     // A date made by hand may leave the weekday unset.
-    const int dayOfWeek = now.DayOfWeek >= 1 && now.DayOfWeek <= 7
-                              ? now.DayOfWeek
-                              : Date::dayOfWeekFor(now.Year, now.Month, now.Day);
+    const int dayOfWeek
+        = now.DayOfWeek >= 1 && now.DayOfWeek <= 7 ? now.DayOfWeek : Date::dayOfWeekFor(now.Year, now.Month, now.Day);
     const char* weekdaySign = kWeekdaySigns[dayOfWeek - 1];
     const char* weekdayName = kWeekdayNames[dayOfWeek - 1];
     const char* monthName = now.Month >= 1 && now.Month <= 12 ? kMonthNames[now.Month - 1] : "";

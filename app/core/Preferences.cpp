@@ -91,9 +91,9 @@ void AppState::readPreferences()
     while (content.starts_with("\xEF\xBB\xBF"))
         content.erase(0, 3);
     TextInputStream in(std::move(content), TextInputStream::LineEnds::Any);
-    std::string* textLines[] = {&prefFileType, &prefFileExtension, &prefExtension, &prefCreator,
-        &prefSaveType, &prefSavePlace, &prefAlarmFile, &prefAlarmChange, &prefAlarmType,
-        &prefDefaultDic, &prefDicWinPos, &prefGrepWinPos};
+    std::string* textLines[]
+        = {&prefFileType, &prefFileExtension, &prefExtension, &prefCreator, &prefSaveType, &prefSavePlace,
+            &prefAlarmFile, &prefAlarmChange, &prefAlarmType, &prefDefaultDic, &prefDicWinPos, &prefGrepWinPos};
     for (std::string* setting : textLines)
         *setting = in.ReadLine();
     for (std::string& entry : resentFileList)
@@ -129,9 +129,9 @@ std::string AppState::preferencesContent() const
         out += withoutLineEnds(value);
         out += '\r';
     };
-    for (const std::string* setting : {&prefFileType, &prefFileExtension, &prefExtension,
-             &prefCreator, &prefSaveType, &prefSavePlace, &prefAlarmFile, &prefAlarmChange,
-             &prefAlarmType, &prefDefaultDic, &prefDicWinPos, &prefGrepWinPos})
+    for (const std::string* setting :
+        {&prefFileType, &prefFileExtension, &prefExtension, &prefCreator, &prefSaveType, &prefSavePlace, &prefAlarmFile,
+            &prefAlarmChange, &prefAlarmType, &prefDefaultDic, &prefDicWinPos, &prefGrepWinPos})
         line(*setting);
     for (const std::string& entry : resentFileList)
         line(recentEntryForFile(entry));

@@ -1,7 +1,7 @@
 #include "app/ui/AboutBox.h"
 
-#include "app/ui/Shell.h"
 #include "app/ui/Pictures.h"
+#include "app/ui/Shell.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Services.h"
 #include "platform/ui/Controls.h"
@@ -20,6 +20,7 @@ const char* const kFont = "Lucida Grande,Liberation Sans,Arial,DejaVu Sans Conde
 const char* const kAddress = "https://tesvora.example.org/";
 bool makeHiddenNext = false;
 
+// clang-format off
 const std::vector<ControlSpec>& aboutControls()
 {
     // The grey copy of the version line lies one pixel right of and below the
@@ -38,6 +39,7 @@ const std::vector<ControlSpec>& aboutControls()
     };
     return table;
 }
+// clang-format on
 
 } // namespace
 
@@ -80,7 +82,8 @@ aboutWin::aboutWin() : Window("aboutWin")
     setWidget(box);
     onPaint(control("Canvas1"), [](QPainter& p) { p.drawPixmap(0, 0, title1()); });
     QWidget* ok = control("PushButton1");
-    connect(static_cast<QPushButton*>(ok), &QPushButton::clicked, this, [this] { guarded([this] { PushButton1_Action(); }); });
+    connect(static_cast<QPushButton*>(ok), &QPushButton::clicked, this,
+        [this] { guarded([this] { PushButton1_Action(); }); });
     QWidget* link = control("StaticText2");
     link->setCursor(Qt::PointingHandCursor);
     onEvent(link, QEvent::Enter, [this](QEvent*) {

@@ -15,8 +15,8 @@
 #include "platform/ui/TextEditing.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -426,7 +426,7 @@ std::optional<FrameBounds> App::frameWindowBounds() const
     if (!frame_)
         return std::nullopt;
     QRect g = frame_->geometry();
-    return FrameBounds {g.y(), g.x(), g.width(), g.height()};
+    return FrameBounds{g.y(), g.x(), g.width(), g.height()};
 }
 
 void App::placeFrameWindow(const FrameBounds& b)
@@ -437,9 +437,8 @@ void App::placeFrameWindow(const FrameBounds& b)
     // Held to the screens first: a damaged size must never reach the window.
     const QRect current = frame_->geometry();
     const bool sized = b.Width > 0 && b.Height > 0;
-    frame_->setGeometry(holdToScreens({b.Left, b.Top, sized ? b.Width : current.width(),
-                                          sized ? b.Height : current.height()},
-        QSize(1, 1)));
+    frame_->setGeometry(holdToScreens(
+        {b.Left, b.Top, sized ? b.Width : current.width(), sized ? b.Height : current.height()}, QSize(1, 1)));
     holdFrameToScreen();
 }
 
@@ -458,8 +457,8 @@ void App::holdFrameToScreen()
     if (!screen)
         return;
     const QRect outer = frame_->frameGeometry();
-    const QRect area = screen->availableGeometry().adjusted(wanted.left() - outer.left(),
-        wanted.top() - outer.top(), wanted.right() - outer.right(), wanted.bottom() - outer.bottom());
+    const QRect area = screen->availableGeometry().adjusted(wanted.left() - outer.left(), wanted.top() - outer.top(),
+        wanted.right() - outer.right(), wanted.bottom() - outer.bottom());
     wanted.setWidth(std::min(wanted.width(), area.width()));
     wanted.setHeight(std::min(wanted.height(), area.height()));
     wanted.moveLeft(std::clamp(wanted.left(), area.left(), area.right() + 1 - wanted.width()));

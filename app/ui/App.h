@@ -36,8 +36,8 @@ public:
     // Work from outside the menus (defined in AppCommands.cpp): an
     // application event (class, ID, the parameter "dict", the direct object
     // or nil) and a desktop document.
-    bool Event_HandleAppleEvent(const std::string& eventClass, const std::string& eventID,
-        const std::string& dict, const FolderItem& directObject);
+    bool Event_HandleAppleEvent(const std::string& eventClass, const std::string& eventID, const std::string& dict,
+        const FolderItem& directObject);
     void Event_OpenDocument(const FolderItem& item);
 
     // Makes a new workspace window, which takes App.openFolderItem when it

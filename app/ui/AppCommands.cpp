@@ -23,8 +23,8 @@ const char* const kClipUnreadableWhy = "ファイルの文字コードを変換�
 
 } // namespace
 
-bool App::Event_HandleAppleEvent(const std::string& eventClass, const std::string& eventID,
-    const std::string& dict, const FolderItem& directObject)
+bool App::Event_HandleAppleEvent(
+    const std::string& eventClass, const std::string& eventID, const std::string& dict, const FolderItem& directObject)
 {
     if (quitting_ || !textEquals(eventClass, "Tv9x"))
         return false;

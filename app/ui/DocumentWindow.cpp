@@ -57,7 +57,7 @@ FrameBounds DocumentWindow::contentFrame() const
         return {};
     const QRect g = w->geometry();
     const int bar = menuBarHeight();
-    return FrameBounds {g.y() + bar, g.x(), g.width(), g.height() - bar};
+    return FrameBounds{g.y() + bar, g.x(), g.width(), g.height() - bar};
 }
 
 void DocumentWindow::placeContent(const QRect& content)
@@ -75,7 +75,7 @@ void DocumentWindow::applyContentFrame(const FrameBounds& frame, QSize minimum)
         return;
     // The whole window, its menu bar above the content included.
     const int bar = menuBarHeight();
-    const StoredFrame wanted {frame.Left, frame.Top - bar, frame.Width, frame.Height + bar};
+    const StoredFrame wanted{frame.Left, frame.Top - bar, frame.Width, frame.Height + bar};
     if (frame.Width >= minimum.width() && frame.Height >= minimum.height() && areaUnder(screenAreas(), wanted) >= 0) {
         // On a screen: held to it whole, however large it was stored.
         w->setGeometry(holdToScreens(wanted, QSize(minimum.width(), minimum.height() + bar)));

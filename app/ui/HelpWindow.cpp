@@ -19,8 +19,8 @@ struct PageSource {
 
 PageSource sourceOf(helpWindow::Page page)
 {
-    return page == helpWindow::Manual ? PageSource {"Tesvora マニュアル", ":/help/manual.html"}
-                                      : PageSource {"正規表現マニュアル", ":/help/regex.html"};
+    return page == helpWindow::Manual ? PageSource{"Tesvora マニュアル", ":/help/manual.html"}
+                                      : PageSource{"正規表現マニュアル", ":/help/regex.html"};
 }
 
 } // namespace

@@ -15,16 +15,16 @@ const std::vector<MenuBar::ItemSpec>& menuTable()
         s.depth = 0;
         return s;
     };
-    auto item = [](const char* name, const char* text, const char* shortcut = "", bool autoEnable = false,
-                    int depth = 1) {
-        S s;
-        s.name = name;
-        s.text = text;
-        s.shortcut = shortcut;
-        s.autoEnable = autoEnable;
-        s.depth = depth;
-        return s;
-    };
+    auto item
+        = [](const char* name, const char* text, const char* shortcut = "", bool autoEnable = false, int depth = 1) {
+              S s;
+              s.name = name;
+              s.text = text;
+              s.shortcut = shortcut;
+              s.autoEnable = autoEnable;
+              s.depth = depth;
+              return s;
+          };
     auto submenu = [](const char* name, const char* text) {
         S s;
         s.name = name;

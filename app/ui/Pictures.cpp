@@ -60,9 +60,7 @@ const QPixmap& picture(QPixmap*& slot, int number, Kind kind, const QPixmap& (*m
         return *slot;
     QPixmap pix = readPicture(number);
     switch (kind) {
-    case Kind::ListIcon:
-        pix.setMask(pix.createMaskFromColor(Qt::white, Qt::MaskInColor));
-        break;
+    case Kind::ListIcon: pix.setMask(pix.createMaskFromColor(Qt::white, Qt::MaskInColor)); break;
     case Kind::MaskedIcon:
         if (mask) {
             const QPixmap& m = mask();
@@ -80,8 +78,7 @@ const QPixmap& picture(QPixmap*& slot, int number, Kind kind, const QPixmap& (*m
             }
         }
         break;
-    case Kind::Plain:
-        break;
+    case Kind::Plain: break;
     }
     slot = new QPixmap(pix);
     pictureSlots().push_back(&slot);
@@ -90,11 +87,11 @@ const QPixmap& picture(QPixmap*& slot, int number, Kind kind, const QPixmap& (*m
 
 } // namespace
 
-#define TV_PICTURE(name, number, kind, mask)                                                                 \
-    const QPixmap& name()                                                                                    \
-    {                                                                                                        \
-        static QPixmap* slot = nullptr;                                                                      \
-        return picture(slot, number, kind, mask);                                                            \
+#define TV_PICTURE(name, number, kind, mask)                                                                           \
+    const QPixmap& name()                                                                                              \
+    {                                                                                                                  \
+        static QPixmap* slot = nullptr;                                                                                \
+        return picture(slot, number, kind, mask);                                                                      \
     }
 
 TV_PICTURE(dictIcon, 168, Kind::ListIcon, nullptr)

@@ -34,8 +34,7 @@ QWidget* windowToStandOver()
     return QApplication::activeWindow();
 }
 
-QDialog* makeSheet(const char* className, const QString& title, int width, int height,
-                   std::function<void()> escape)
+QDialog* makeSheet(const char* className, const QString& title, int width, int height, std::function<void()> escape)
 {
     QDialog* dialog = makeDialog(windowToStandOver(), std::move(escape));
     dialog->setWindowTitle(title);
@@ -45,13 +44,13 @@ QDialog* makeSheet(const char* className, const QString& title, int width, int h
     return dialog;
 }
 
-template <class F>
-void onClick(QWidget* button, F&& action)
+template <class F> void onClick(QWidget* button, F&& action)
 {
     QObject::connect(static_cast<QPushButton*>(button), &QPushButton::clicked, button,
         [action = std::forward<F>(action)] { guarded(action); });
 }
 
+// clang-format off
 const std::vector<ControlSpec>& notifyControls()
 {
     static const std::vector<ControlSpec> table = {
@@ -83,6 +82,7 @@ const std::vector<ControlSpec>& saveControls()
     };
     return table;
 }
+// clang-format on
 
 } // namespace
 
@@ -147,8 +147,8 @@ void notifySheet::fitToTexts()
         widest = std::clamp(screen->availableGeometry().width() - 40, kWidth, widest);
     int width = kWidth;
     for (const QLabel* label : {msg, sum}) {
-        const QRect line = label->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20),
-            Qt::AlignLeft | Qt::AlignTop, label->text());
+        const QRect line = label->fontMetrics().boundingRect(
+            QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, label->text());
         width = std::clamp(line.width() + 1, width, widest);
     }
     const int msgHeight = std::max(kMsgHeight, msg->heightForWidth(width));

@@ -60,8 +60,7 @@ void registerWindowFactory(const std::string& className, WindowFactory factory);
 // the window it makes is not a T.
 std::shared_ptr<Window> makeWindow(const std::string& className);
 [[noreturn]] void throwWrongWindowKind(const std::string& className);
-template <class T>
-std::shared_ptr<T> makeWindowAs(const std::string& className)
+template <class T> std::shared_ptr<T> makeWindowAs(const std::string& className)
 {
     std::shared_ptr<T> w = std::dynamic_pointer_cast<T>(makeWindow(className));
     if (!w)

@@ -1,8 +1,8 @@
 #include "dictionary/core/DictionaryFile.h"
 
+#include "dictionary/core/StepYield.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/Errors.h"
-#include "dictionary/core/StepYield.h"
 
 #include <cstring>
 
@@ -39,8 +39,7 @@ EditorDictionary readDictionaryFile(const FolderItem& file)
     return readDictionaryFile(file, [&](std::string_view sample) { return detector.JudgeCode(sample); });
 }
 
-bool writeDictionaryFile(const FolderItem& file, const DictionaryFrame& frame,
-                         const std::vector<DictionaryRule>& rules)
+bool writeDictionaryFile(const FolderItem& file, const DictionaryFrame& frame, const std::vector<DictionaryRule>& rules)
 {
     if (!file)
         return false;
@@ -50,8 +49,8 @@ bool writeDictionaryFile(const FolderItem& file, const DictionaryFrame& frame,
     return true;
 }
 
-DictionarySaveResult saveDictionaryFile(const FolderItem& file, const DictionaryFrame& frame,
-                                        const std::vector<DictionaryRule>& rules)
+DictionarySaveResult saveDictionaryFile(
+    const FolderItem& file, const DictionaryFrame& frame, const std::vector<DictionaryRule>& rules)
 {
     DictionarySaveResult result;
     if (!file) {

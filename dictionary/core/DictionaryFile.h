@@ -36,8 +36,8 @@ EditorDictionary readDictionaryFile(const FolderItem& file);
 // failure leaves the old file whole; the file gets type "dict" and creator
 // "Tv9x". Returns false, writing nothing, for a nil item (no file can be
 // formed for the name); raises IOException when writing fails.
-bool writeDictionaryFile(const FolderItem& file, const DictionaryFrame& frame,
-                         const std::vector<DictionaryRule>& rules);
+bool writeDictionaryFile(
+    const FolderItem& file, const DictionaryFrame& frame, const std::vector<DictionaryRule>& rules);
 
 // What the editor's save came to.
 struct DictionarySaveResult {
@@ -53,7 +53,7 @@ struct DictionarySaveResult {
 // missing, so the rules are never lost for want of a file. Never throws: a
 // failure (no file can be formed for the name, a folder in the way, no
 // permission, a full disk) comes back with its reason, the old file whole.
-DictionarySaveResult saveDictionaryFile(const FolderItem& file, const DictionaryFrame& frame,
-                                        const std::vector<DictionaryRule>& rules);
+DictionarySaveResult saveDictionaryFile(
+    const FolderItem& file, const DictionaryFrame& frame, const std::vector<DictionaryRule>& rules);
 
 } // namespace tv

@@ -1,8 +1,8 @@
 #include "dictionary/core/DictionaryFormat.h"
 
+#include "dictionary/core/StepYield.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
-#include "dictionary/core/StepYield.h"
 
 #include <array>
 
@@ -10,8 +10,8 @@ namespace tv {
 
 bool RuleOptions::isOn(std::string_view text, int position)
 {
-    return position >= 1 && position <= 8 && static_cast<size_t>(position) <= text.size() &&
-           text[static_cast<size_t>(position) - 1] == '*';
+    return position >= 1 && position <= 8 && static_cast<size_t>(position) <= text.size()
+        && text[static_cast<size_t>(position) - 1] == '*';
 }
 
 RuleOptions::RuleOptions(std::string_view text)
@@ -109,8 +109,8 @@ DictionaryFrame headerFrame(std::string_view line)
 
 std::string headerLine(const DictionaryFrame& f)
 {
-    return std::string(dictionaryHeaderName) + "," + std::to_string(f.left) + "," + std::to_string(f.top) +
-           "," + std::to_string(f.width) + "," + std::to_string(f.height) + ",UTF8";
+    return std::string(dictionaryHeaderName) + "," + std::to_string(f.left) + "," + std::to_string(f.top) + ","
+        + std::to_string(f.width) + "," + std::to_string(f.height) + ",UTF8";
 }
 
 // ---------------------------------------------------------------------------
@@ -138,8 +138,8 @@ std::optional<std::string_view> DictionaryLines::nextRaw(std::string_view text)
     if (position_ >= text.size())
         return std::nullopt;
     const size_t end = text.find(crEnds_ ? '\r' : '\n', position_);
-    std::string_view line = text.substr(position_, end == std::string_view::npos ? std::string_view::npos
-                                                                                  : end - position_);
+    std::string_view line
+        = text.substr(position_, end == std::string_view::npos ? std::string_view::npos : end - position_);
     if (end == std::string_view::npos) {
         position_ = text.size();
     } else {

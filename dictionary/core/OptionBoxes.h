@@ -21,15 +21,24 @@ inline constexpr int optionBoxCount = 8;
 
 // The boxes' objectNames by position (index 0 is position 1).
 inline constexpr std::array<std::string_view, optionBoxCount> optionBoxNames = {
-    "isGrepCheck", "isRepListCheck", "isConfirmCheck", "isScriptCheck",
-    "isCaseSensitive", "isGreedy", "isDotMatchAll", "isMatchEmpty",
+    "isGrepCheck",
+    "isRepListCheck",
+    "isConfirmCheck",
+    "isScriptCheck",
+    "isCaseSensitive",
+    "isGreedy",
+    "isDotMatchAll",
+    "isMatchEmpty",
 };
 // The position (1 to 8) of a box's name, 0 for none.
 int optionBoxPosition(std::string_view name);
 
 // Positions 6 to 8 apply to regular expressions only: their boxes are enabled
 // only while box 1 is ticked.
-inline constexpr bool isRegexOnlyPosition(int position) { return position >= 6 && position <= 8; }
+inline constexpr bool isRegexOnlyPosition(int position)
+{
+    return position >= 6 && position <= 8;
+}
 
 // Whether box `position` is ticked for a row's options: its byte is "*".
 bool optionBoxTicked(std::string_view options, int position);

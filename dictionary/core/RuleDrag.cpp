@@ -91,8 +91,8 @@ std::vector<int> dragRows(int startRow, std::vector<int> selectedRows)
     return selectedRows;
 }
 
-DropPlan planDrop(const std::optional<std::string>& payload, int targetRow, bool fromThisList,
-                  const std::vector<int>& selectedRows)
+DropPlan planDrop(
+    const std::optional<std::string>& payload, int targetRow, bool fromThisList, const std::vector<int>& selectedRows)
 {
     DropPlan plan;
     if (!payload)

@@ -63,8 +63,8 @@ struct DropPlan {
 // `payload`: the drag's payload, or nothing. `targetRow`: the drop row (see
 // dropRow). `fromThisList`: the drag started in this list. `selectedRows`:
 // the rows selected at the drop, before the insertion.
-DropPlan planDrop(const std::optional<std::string>& payload, int targetRow, bool fromThisList,
-                  const std::vector<int>& selectedRows);
+DropPlan planDrop(
+    const std::optional<std::string>& payload, int targetRow, bool fromThisList, const std::vector<int>& selectedRows);
 // Inserts in one step, then removes the originals, from the last.
 void applyDrop(RuleListModel& model, const DropPlan& plan);
 
@@ -73,7 +73,7 @@ void applyDrop(RuleListModel& model, const DropPlan& plan);
 // visible row; below the last row, the row count.
 struct RowSpan {
     int row;
-    int top;    // in the same coordinates as the pointer's y
+    int top; // in the same coordinates as the pointer's y
     int height;
 };
 // `visibleRows`: the rows the list shows, top to bottom.

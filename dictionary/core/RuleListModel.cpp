@@ -17,7 +17,9 @@ DictionaryRule newDictionaryRule()
     return {{}, {}, std::string(RuleOptions::newRule), {}};
 }
 
-RuleListModel::RuleListModel(QObject* parent) : QAbstractTableModel(parent) {}
+RuleListModel::RuleListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 bool RuleListModel::validCell(int row, int column) const
 {
@@ -169,12 +171,9 @@ QVariant RuleListModel::data(const QModelIndex& index, int role) const
     const std::string& c = cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return shownFieldText(c);
-    case StoredRole:
-        return QByteArray(c.data(), qsizetype(c.size()));
-    default:
-        return {};
+    case Qt::EditRole: return shownFieldText(c);
+    case StoredRole: return QByteArray(c.data(), qsizetype(c.size()));
+    default: return {};
     }
 }
 
@@ -212,8 +211,8 @@ Qt::ItemFlags RuleListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled |
-                      Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled
+        | Qt::ItemNeverHasChildren;
     if (isCellEditable(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
@@ -233,7 +232,7 @@ bool RuleListModel::removeRows(int row, int count, const QModelIndex& parent)
 }
 
 bool RuleListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
-                             const QModelIndex& destinationParent, int destinationChild)
+    const QModelIndex& destinationParent, int destinationChild)
 {
     return !sourceParent.isValid() && !destinationParent.isValid() && moveRules(sourceRow, count, destinationChild);
 }

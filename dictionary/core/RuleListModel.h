@@ -43,7 +43,10 @@ DictionaryRule newDictionaryRule();
 
 // The painting of the list, as data: even rows (0, 2, 4, ...) by row number
 // are tinted, and a line is drawn at the right edge of column 0 in every row.
-inline constexpr bool isTintedRow(int row) { return row % 2 == 0; }
+inline constexpr bool isTintedRow(int row)
+{
+    return row % 2 == 0;
+}
 inline constexpr unsigned rowTintRgb = 0xEDF3FE;    // RGB(237,243,254)
 inline constexpr unsigned columnLineRgb = 0xD9D9D9; // RGB(217,217,217)
 
@@ -105,14 +108,14 @@ public:
     bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
-                  int destinationChild) override;
+        int destinationChild) override;
 
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                         const QModelIndex& parent) const override;
-    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                      const QModelIndex& parent) override;
+    bool canDropMimeData(
+        const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const override;
+    bool dropMimeData(
+        const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
 

@@ -47,6 +47,7 @@ QWidget* makeRuleList(QWidget* parent)
     return new RuleListView(parent);
 }
 
+// clang-format off
 ControlSpec box(const char* name, const char* text, int left, int top, const char* helpTag)
 {
     return {.kind = ControlKind::CheckBox, .name = name, .text = text, .left = left, .top = top, .width = 125,
@@ -103,6 +104,7 @@ const std::vector<ControlSpec>& editorControls()
     }();
     return table;
 }
+// clang-format on
 
 // Even rows tinted by their number, and the line between the two columns.
 class RuleRowDelegate : public QStyledItemDelegate {
@@ -143,8 +145,7 @@ bool isReturnKey(const QKeyEvent* key)
 }
 
 // Handlers that stop where an exception arose and return as if done.
-template <class F>
-void quietly(F&& f)
+template <class F> void quietly(F&& f)
 {
     try {
         f();
@@ -345,13 +346,13 @@ dicEdit::dicEdit() : DictionaryEditorWindow("dicEdit")
         if (!settingIndex_)
             dictList_Change();
     });
-    connect(model_, &RuleListModel::cellEdited, this, [this](int row, int column) { dictList_CellAction(row, column); });
+    connect(
+        model_, &RuleListModel::cellEdited, this, [this](int row, int column) { dictList_CellAction(row, column); });
     dictList_->keyDown = [this](QKeyEvent* key) { return dictList_KeyDown(key); };
     dictList_->doubleClick = [this](QPointF pos) { dictList_DoubleClick(pos); };
     dictList_->dragPayload = [this](int row) { return dictList_DragRow(row); };
-    dictList_->dropObject = [this](const QMimeData* data, int row, bool fromThisList) {
-        dictList_DropObject(data, row, fromThisList);
-    };
+    dictList_->dropObject
+        = [this](const QMimeData* data, int row, bool fromThisList) { dictList_DropObject(data, row, fromThisList); };
 
     setWidget(window);
     bindMenuHandler("winclose", [this](int) { return _winclose_Action(); });
@@ -398,8 +399,8 @@ void dicEdit::field_TextChange(int field)
     quietly([&] {
         const int row = listIndex();
         if (row >= 0)
-            model_->setCell(row, ruleFields[size_t(field)].column,
-                            storedFieldText(fields_[size_t(field)]->toPlainText()));
+            model_->setCell(
+                row, ruleFields[size_t(field)].column, storedFieldText(fields_[size_t(field)]->toPlainText()));
         setModified(true);
     });
 }
@@ -463,8 +464,8 @@ void dicEdit::setListIndex(int row)
             // the edit again).
             const QModelIndex current = s->currentIndex();
             const int column = current.isValid() && current.row() == row ? current.column() : SearchColumn;
-            s->setCurrentIndex(model_->index(row, column),
-                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            s->setCurrentIndex(
+                model_->index(row, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         } else {
             s->clearSelection();
             s->clearCurrentIndex();
@@ -541,8 +542,8 @@ bool dicEdit::dictList_KeyDown(QKeyEvent* key)
 void dicEdit::dictList_DoubleClick(QPointF windowPos)
 {
     quietly([&] {
-        lastInlineCell = makeCellEditableAt(*model_, lastInlineCell, listIndex(), windowPos.x(),
-                                            double(dictList_->width()));
+        lastInlineCell
+            = makeCellEditableAt(*model_, lastInlineCell, listIndex(), windowPos.x(), double(dictList_->width()));
         setListIndex(-1);
     });
 }
@@ -656,7 +657,7 @@ void dicEdit::readDictionary(const FolderItem& file)
         if (isPlaceableFrame(*dictionary.frame, screens))
             placeContent(geometryOfFrame(*dictionary.frame));
         else
-            applyContentFrame(FrameBounds {}, editorMinimumSize);
+            applyContentFrame(FrameBounds{}, editorMinimumSize);
     }
     if (dictionary.malformedLines > 0) {
         notifySheet& notice = notifySheet::instance();
@@ -671,7 +672,7 @@ bool dicEdit::doDicSave()
     const FolderItem folder = a.dictionaryFolder();
     const FolderItem file = folder && !editDic.empty() ? folder.Child(editDic) : FolderItem();
     const FrameBounds content = contentFrame();
-    const DictionaryFrame frame {content.Left, content.Top, content.Width, content.Height};
+    const DictionaryFrame frame{content.Left, content.Top, content.Width, content.Height};
     const DictionarySaveResult saved = saveDictionaryFile(file, frame, model_->rules());
     if (!saved) {
         services().openInformativeMessageBox("辞書 \"" + editDic + "\" を保存できませんでした。", saved.error, {});

@@ -26,8 +26,9 @@ bool isValidUtf8InSteps(std::string_view text)
     size_t at = 0;
     while (at < text.size()) {
         size_t end = std::min(text.size(), at + kStep);
-        for (int back = 0; back < 3 && end < text.size() && end > at + 1 &&
-                           isContinuation(static_cast<unsigned char>(text[end])); ++back)
+        for (int back = 0;
+             back < 3 && end < text.size() && end > at + 1 && isContinuation(static_cast<unsigned char>(text[end]));
+             ++back)
             --end;
         if (!isValidUtf8(text.substr(at, end - at)))
             return false;
@@ -60,8 +61,8 @@ std::optional<TextEncodingRef> wholeTextEvidence(std::string_view bytes, bool& v
 
 } // namespace
 
-JudgedText decodeJudged(const detectKanji& detector, std::string bytes, size_t sampleSize,
-                        TextEvidence evidence, const TextDecoder& decode)
+JudgedText decodeJudged(
+    const detectKanji& detector, std::string bytes, size_t sampleSize, TextEvidence evidence, const TextDecoder& decode)
 {
     const std::string_view all(bytes);
     const std::string_view sample = all.substr(0, std::min(sampleSize, all.size()));

@@ -39,7 +39,7 @@ using TextDecoder = std::function<std::string(std::string_view bytes, const Text
 // when the bytes do not decode in the encoding finally chosen (where the
 // evidence gave none, the detector's own failure). Long texts are checked in
 // steps that yield.
-JudgedText decodeJudged(const detectKanji& detector, std::string bytes, size_t sampleSize,
-                        TextEvidence evidence, const TextDecoder& decode = {});
+JudgedText decodeJudged(const detectKanji& detector, std::string bytes, size_t sampleSize, TextEvidence evidence,
+    const TextDecoder& decode = {});
 
 } // namespace tv

@@ -29,13 +29,21 @@ namespace {
 // --- Converters ------------------------------------------------------------
 
 enum class Conv {
-    FromCP932, ToCP932,
-    FromEUCJP, ToEUCJP,
-    FromEUCJPMS, ToEUCJPMS,
-    FromJIS2, ToJIS, ToJIS2,
-    FromUTF16BE, ToUTF16BE,
-    FromUTF16LE, ToUTF16LE,
-    FromUTF7, ToUTF7,
+    FromCP932,
+    ToCP932,
+    FromEUCJP,
+    ToEUCJP,
+    FromEUCJPMS,
+    ToEUCJPMS,
+    FromJIS2,
+    ToJIS,
+    ToJIS2,
+    FromUTF16BE,
+    ToUTF16BE,
+    FromUTF16LE,
+    ToUTF16LE,
+    FromUTF7,
+    ToUTF7,
     Count
 };
 
@@ -47,13 +55,21 @@ struct ConvNames {
 // Indexed by Conv. ISO-2022-JP is read with the -2 table, which also knows
 // half-width katakana (ESC ( I) and JIS X 0212 (ESC $ ( D).
 constexpr ConvNames kConvNames[] = {
-    {"UTF-8", "CP932"},          {"CP932", "UTF-8"},
-    {"UTF-8", "EUC-JP"},         {"EUC-JP", "UTF-8"},
-    {"UTF-8", "EUC-JP-MS"},      {"EUC-JP-MS", "UTF-8"},
-    {"UTF-8", "ISO-2022-JP-2"},  {"ISO-2022-JP", "UTF-8"}, {"ISO-2022-JP-2", "UTF-8"},
-    {"UTF-8", "UTF-16BE"},       {"UTF-16BE", "UTF-8"},
-    {"UTF-8", "UTF-16LE"},       {"UTF-16LE", "UTF-8"},
-    {"UTF-8", "UTF-7"},          {"UTF-7", "UTF-8"},
+    {"UTF-8", "CP932"},
+    {"CP932", "UTF-8"},
+    {"UTF-8", "EUC-JP"},
+    {"EUC-JP", "UTF-8"},
+    {"UTF-8", "EUC-JP-MS"},
+    {"EUC-JP-MS", "UTF-8"},
+    {"UTF-8", "ISO-2022-JP-2"},
+    {"ISO-2022-JP", "UTF-8"},
+    {"ISO-2022-JP-2", "UTF-8"},
+    {"UTF-8", "UTF-16BE"},
+    {"UTF-16BE", "UTF-8"},
+    {"UTF-8", "UTF-16LE"},
+    {"UTF-16LE", "UTF-8"},
+    {"UTF-8", "UTF-7"},
+    {"UTF-7", "UTF-8"},
 };
 static_assert(std::size(kConvNames) == size_t(Conv::Count));
 
@@ -198,7 +214,8 @@ Step convertInto(iconv_t cd, std::string_view in, char* out, size_t room, const 
         if (error == E2BIG)
             return {Status::Ok, true, consumed, produced, marked};
         if (error == EILSEQ && hooks.detour) {
-            const Detour::Taken t = hooks.detour->take(cd, inPtr, size_t(inEnd - inPtr), out + produced, room - produced);
+            const Detour::Taken t
+                = hooks.detour->take(cd, inPtr, size_t(inEnd - inPtr), out + produced, room - produced);
             if (t.full)
                 return {Status::Ok, true, consumed, produced, marked};
             if (t.in == 0)
@@ -302,8 +319,8 @@ std::string hex(uint32_t cp)
 [[noreturn]] void failDecode(const std::string& name, const Status& st)
 {
     if (st.kind == Status::Incomplete)
-        throw EncodingException(name + ": incomplete sequence at the end of the text (byte " +
-                                std::to_string(st.offset) + ")");
+        throw EncodingException(
+            name + ": incomplete sequence at the end of the text (byte " + std::to_string(st.offset) + ")");
     throw EncodingException(name + ": bytes at offset " + std::to_string(st.offset) + " do not decode");
 }
 
@@ -318,14 +335,14 @@ uint32_t codePointAt(std::string_view s, size_t i)
         return (uint32_t(b & 0x1F) << 6) | (p[i + 1] & 0x3F);
     if (b < 0xF0)
         return (uint32_t(b & 0x0F) << 12) | (uint32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-    return (uint32_t(b & 0x07) << 18) | (uint32_t(p[i + 1] & 0x3F) << 12) |
-           (uint32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+    return (uint32_t(b & 0x07) << 18) | (uint32_t(p[i + 1] & 0x3F) << 12) | (uint32_t(p[i + 2] & 0x3F) << 6)
+        | (p[i + 3] & 0x3F);
 }
 
 [[noreturn]] void failEncode(const std::string& name, std::string_view utf8, size_t offset)
 {
-    throw EncodingException(name + " cannot hold " + hex(codePointAt(utf8, offset)) + " (byte " +
-                            std::to_string(offset) + " of the text)");
+    throw EncodingException(
+        name + " cannot hold " + hex(codePointAt(utf8, offset)) + " (byte " + std::to_string(offset) + " of the text)");
 }
 
 void requireUtf8(std::string_view utf8)
@@ -352,15 +369,16 @@ constexpr CodeRange kLostInISO2022JP[] = {{0x1B, 0x1B}, {0xA5, 0xA5}, {0x203E, 0
 
 constexpr unsigned char firstByteOf(uint32_t cp)
 {
-    return static_cast<unsigned char>(
-        cp < 0x80 ? cp : cp < 0x800 ? 0xC0 | (cp >> 6) : cp < 0x10000 ? 0xE0 | (cp >> 12) : 0xF0 | (cp >> 18));
+    return static_cast<unsigned char>(cp < 0x80 ? cp
+            : cp < 0x800                        ? 0xC0 | (cp >> 6)
+            : cp < 0x10000                      ? 0xE0 | (cp >> 12)
+                                                : 0xF0 | (cp >> 18));
 }
 
 // The bytes that can start a character of one of ranges, for a quick first test.
-template <size_t N>
-constexpr std::array<bool, 256> firstBytesOf(const CodeRange (&ranges)[N])
+template <size_t N> constexpr std::array<bool, 256> firstBytesOf(const CodeRange (&ranges)[N])
 {
-    std::array<bool, 256> set {};
+    std::array<bool, 256> set{};
     for (const CodeRange& r : ranges)
         for (unsigned b = firstByteOf(r.first); b <= firstByteOf(r.last); ++b)
             set[b] = true;
@@ -370,7 +388,7 @@ constexpr std::array<bool, 256> firstBytesOf(const CodeRange (&ranges)[N])
 // Throws for the first character of valid UTF-8 that lies in one of ranges.
 template <size_t N>
 void requireHoldable(const std::string& name, std::string_view utf8, const CodeRange (&ranges)[N],
-                     const std::array<bool, 256>& firstBytes)
+    const std::array<bool, 256>& firstBytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     for (size_t i = 0; i < utf8.size();) {
@@ -402,8 +420,13 @@ struct Alias {
     uint32_t jis;
 };
 constexpr Alias kCp932Aliases[] = {
-    {0xFF5E, 0x301C}, {0x2225, 0x2016}, {0xFF0D, 0x2212}, {0xFFE0, 0x00A2},
-    {0xFFE1, 0x00A3}, {0xFFE2, 0x00AC}, {0xFFE4, 0x00A6},
+    {0xFF5E, 0x301C},
+    {0x2225, 0x2016},
+    {0xFF0D, 0x2212},
+    {0xFFE0, 0x00A2},
+    {0xFFE1, 0x00A3},
+    {0xFFE2, 0x00AC},
+    {0xFFE4, 0x00A6},
 };
 
 // Every CP932 form above is a three-byte sequence that starts with 0xEF or
@@ -514,7 +537,7 @@ inline size_t findOtherFormLead(const unsigned char* p, size_t i, size_t end)
     for (; i + 16 <= end; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, l87), _mm_cmpeq_epi8(v, led)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, lee), _mm_cmpeq_epi8(v, lfa)));
+            _mm_or_si128(_mm_cmpeq_epi8(v, lee), _mm_cmpeq_epi8(v, lfa)));
         if (const int m = _mm_movemask_epi8(hit))
             return i + size_t(__builtin_ctz(unsigned(m)));
     }
@@ -662,7 +685,8 @@ public:
         scanned_ = pos;
         if (!twoByte_ || left < 2)
             return {};
-        const uint32_t cp = windows::jisWindowsChar(static_cast<unsigned char>(at[0]), static_cast<unsigned char>(at[1]));
+        const uint32_t cp
+            = windows::jisWindowsChar(static_cast<unsigned char>(at[0]), static_cast<unsigned char>(at[1]));
         if (cp == 0)
             return {};
         std::string utf8;
@@ -689,8 +713,8 @@ bool inJis2(std::string_view utf8, std::string& out)
     size_t inLeft = utf8.size();
     char* outPtr = out.data();
     size_t outLeft = out.size();
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) ||
-        iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1)
+        || iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
         return false;
     out.resize(size_t(outPtr - out.data()));
     return true;
@@ -721,8 +745,8 @@ public:
             size_t run = length;
             uint32_t next = 0;
             size_t nextLength = 0;
-            while (run < kRunAtMost && run < left && static_cast<unsigned char>(at[run]) >= 0x80 &&
-                   utf8CharAt(at + run, left - run, next, nextLength) && windows::jisWindowsPair(next) == 0)
+            while (run < kRunAtMost && run < left && static_cast<unsigned char>(at[run]) >= 0x80
+                && utf8CharAt(at + run, left - run, next, nextLength) && windows::jisWindowsPair(next) == 0)
                 run += nextLength;
             // A run that the -2 form refuses somewhere goes one character at
             // a time, so that the one refused is the one reported.
@@ -815,7 +839,7 @@ std::string_view prepareJis(std::string_view bytes, std::string& rewritten)
 
 // With marked, tells whether a check or the detour found something.
 std::string decodeWith(const std::string& name, Conv conv, std::string_view bytes, size_t capacity,
-                       const Hooks& hooks = {}, bool* marked = nullptr)
+    const Hooks& hooks = {}, bool* marked = nullptr)
 {
     Run run(converter(conv), capacity);
     Status st = run.feed(bytes, hooks);
@@ -841,8 +865,7 @@ constexpr size_t kCutSearch = size_t(64) << 10;
 
 // Runs work(k) for k in [0, count) on threads, part 0 on the caller's; a part
 // whose thread cannot be had runs on the caller's too.
-template <class Work>
-void runParts(size_t count, const Work& work)
+template <class Work> void runParts(size_t count, const Work& work)
 {
     std::vector<std::thread> threads;
     std::vector<size_t> left;
@@ -873,15 +896,15 @@ struct Reading {
 // Decodes in parts; false when the text is too small, cannot be cut, or a
 // part outgrew its region (then the caller converts it whole). marked as for
 // decodeWith().
-bool decodeInParts(const std::string& name, const Reading& reading, std::string_view bytes, std::string& result,
-                   bool& marked)
+bool decodeInParts(
+    const std::string& name, const Reading& reading, std::string_view bytes, std::string& result, bool& marked)
 {
     const Conv conv = reading.conv;
     if (bytes.size() < kPartsFrom)
         return false;
-    const size_t wanted = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 16,
-                                            bytes.size() / kPartAtLeast});
-    std::vector<size_t> cuts {0};
+    const size_t wanted
+        = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 16, bytes.size() / kPartAtLeast});
+    std::vector<size_t> cuts{0};
     for (size_t k = 1; k < wanted; ++k) {
         size_t at = std::max(bytes.size() * k / wanted, cuts.back());
         const size_t limit = std::min(bytes.size(), at + kCutSearch);
@@ -896,7 +919,7 @@ bool decodeInParts(const std::string& name, const Reading& reading, std::string_
         return false;
 
     // Regions as large as the usual growth allows; see decode().
-    std::vector<size_t> region {0};
+    std::vector<size_t> region{0};
     for (size_t k = 0; k < parts; ++k) {
         const size_t in = cuts[k + 1] - cuts[k];
         region.push_back(region.back() + in + in / 2 + 16);
@@ -914,9 +937,9 @@ bool decodeInParts(const std::string& name, const Reading& reading, std::string_
         try {
             if (reading.detour)
                 detours[k] = reading.detour(reading.noting);
-            const Hooks hooks {reading.fix, reading.check, detours[k].get()};
+            const Hooks hooks{reading.fix, reading.check, detours[k].get()};
             steps[k] = convertInto(converter(conv), bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), base + region[k],
-                                   region[k + 1] - region[k], hooks);
+                region[k + 1] - region[k], hooks);
         } catch (const EncodingException&) {
             noConverter[k] = 1;
         }
@@ -947,8 +970,8 @@ bool decodeInParts(const std::string& name, const Reading& reading, std::string_
 }
 
 // Decodes whole or in parts.
-std::string decodeAll(const std::string& name, const Reading& reading, std::string_view bytes, size_t capacity,
-                      bool& marked)
+std::string decodeAll(
+    const std::string& name, const Reading& reading, std::string_view bytes, size_t capacity, bool& marked)
 {
     std::string text;
     if (decodeInParts(name, reading, bytes, text, marked))
@@ -960,7 +983,7 @@ std::string decodeAll(const std::string& name, const Reading& reading, std::stri
 // Encodes UTF-8; on failure gives the offset in utf8 where it stopped. glibc
 // checks the UTF-8 as strictly as isValidUtf8 does.
 bool encodeWith(Conv conv, std::string_view utf8, size_t capacity, std::string& out, size_t& failedAt,
-                std::string_view prefix = {}, Detour* detour = nullptr)
+    std::string_view prefix = {}, Detour* detour = nullptr)
 {
     Run run(converter(conv), capacity + prefix.size());
     run.put(prefix);
@@ -983,7 +1006,7 @@ bool encodeWith(Conv conv, std::string_view utf8, size_t capacity, std::string& 
 }
 
 std::string encodeOrFail(const std::string& name, Conv conv, std::string_view utf8, size_t capacity,
-                         std::string_view prefix = {}, Detour* detour = nullptr)
+    std::string_view prefix = {}, Detour* detour = nullptr)
 {
     std::string out;
     size_t failedAt = 0;
@@ -1113,16 +1136,14 @@ std::string TextEncoding::decode(std::string_view bytes, TextForms* forms) const
     bool marked = false;
     std::string text;
     switch (kind_) {
-    case Kind::UTF8:
-        requireUtf8(bytes);
-        return std::string(bytes);
+    case Kind::UTF8: requireUtf8(bytes); return std::string(bytes);
     case Kind::ShiftJIS:
-        text = decodeAll(name(), {Conv::FromCP932, fixCp932Aliases, noting ? holdsOtherShiftJisForm : nullptr},
-                         bytes, capacity, marked);
+        text = decodeAll(name(), {Conv::FromCP932, fixCp932Aliases, noting ? holdsOtherShiftJisForm : nullptr}, bytes,
+            capacity, marked);
         break;
     case Kind::EUCJP:
-        text = decodeAll(name(), {Conv::FromEUCJP, nullptr, nullptr, makeEucWindowsRead, noting}, bytes, capacity,
-                         marked);
+        text = decodeAll(
+            name(), {Conv::FromEUCJP, nullptr, nullptr, makeEucWindowsRead, noting}, bytes, capacity, marked);
         break;
     case Kind::ISO2022JP: {
         std::string rewritten;
@@ -1159,17 +1180,10 @@ void TextEncoding::noteForms(std::string_view bytes, TextForms& forms) const
         return;
     forms.unread_ = false;
     switch (kind_) {
-    case Kind::ShiftJIS:
-        forms.swaps_ = windows::shiftJisSwaps(bytes);
-        break;
-    case Kind::EUCJP:
-        forms.swaps_ = windows::eucJpSwaps(bytes);
-        break;
-    case Kind::UTF7:
-        forms.direct_ = utf7Directs(bytes);
-        break;
-    default:
-        break;
+    case Kind::ShiftJIS: forms.swaps_ = windows::shiftJisSwaps(bytes); break;
+    case Kind::EUCJP: forms.swaps_ = windows::eucJpSwaps(bytes); break;
+    case Kind::UTF7: forms.direct_ = utf7Directs(bytes); break;
+    default: break;
     }
 }
 
@@ -1184,9 +1198,7 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) 
     // The characters that glibc writes as others are looked for once the
     // conversion has shown the text to be valid UTF-8.
     switch (kind_) {
-    case Kind::UTF8:
-        requireUtf8(utf8);
-        return std::string(utf8);
+    case Kind::UTF8: requireUtf8(utf8); return std::string(utf8);
     case Kind::ShiftJIS: {
         ShiftJisAliasWrite aliases;
         std::string out = encodeOrFail(name(), Conv::ToCP932, utf8, utf8.size() + 16, {}, &aliases);
@@ -1196,8 +1208,8 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) 
     case Kind::EUCJP: {
         // Three bytes of UTF-8 become two; only JIS X 0212 grows, rarely much.
         EucWindowsWrite windowsForms;
-        std::string out =
-            encodeOrFail(name(), Conv::ToEUCJP, utf8, utf8.size() + utf8.size() / 8 + 16, {}, &windowsForms);
+        std::string out
+            = encodeOrFail(name(), Conv::ToEUCJP, utf8, utf8.size() + utf8.size() / 8 + 16, {}, &windowsForms);
         requireHoldable(name(), utf8, kLostInEUCJP, kLostInEUCJPFirst);
         return swapping ? windows::withEucJpSwaps(out, forms->swaps_) : out;
     }
@@ -1206,8 +1218,8 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) 
         // Windows form or else in the -2 form (half-width katakana, JIS X
         // 0212, ...).
         JisWindowsWrite windowsForms;
-        std::string out =
-            encodeOrFail(name(), Conv::ToJIS, utf8, utf8.size() + utf8.size() / 8 + 16, {}, &windowsForms);
+        std::string out
+            = encodeOrFail(name(), Conv::ToJIS, utf8, utf8.size() + utf8.size() / 8 + 16, {}, &windowsForms);
         requireHoldable(name(), utf8, kLostInISO2022JP, kLostInISO2022JPFirst);
         if (windowsForms.marked)
             tidyJisEscapes(out);
@@ -1215,7 +1227,7 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) 
     }
     case Kind::UTF16:
         return encodeOrFail(name(), bigEndian_ ? Conv::ToUTF16BE : Conv::ToUTF16LE, utf8, utf8.size() * 2 + 16,
-                            byteOrderMark_ ? markFor(bigEndian_) : std::string_view());
+            byteOrderMark_ ? markFor(bigEndian_) : std::string_view());
     case Kind::UTF7:
         if (forms && forms->direct_ != 0)
             return encodeUtf7Keeping(name(), utf8, forms->direct_);
@@ -1274,9 +1286,9 @@ const TextEncodingRef& UTF16(bool bigEndian, bool byteOrderMark)
     using K = TextEncoding::Kind;
     static const TextEncodingRef forms[2][2] = {
         {std::make_shared<const TextEncoding>(K::UTF16, false, false),
-         std::make_shared<const TextEncoding>(K::UTF16, false, true)},
+            std::make_shared<const TextEncoding>(K::UTF16, false, true)},
         {std::make_shared<const TextEncoding>(K::UTF16, true, false),
-         std::make_shared<const TextEncoding>(K::UTF16, true, true)},
+            std::make_shared<const TextEncoding>(K::UTF16, true, true)},
     };
     return forms[bigEndian ? 1 : 0][byteOrderMark ? 1 : 0];
 }

@@ -42,7 +42,9 @@ public:
     enum class Kind { ShiftJIS, EUCJP, ISO2022JP, UTF8, UTF16, UTF7 };
 
     TextEncoding(Kind kind, bool bigEndian = true, bool byteOrderMark = false)
-        : kind_(kind), bigEndian_(bigEndian), byteOrderMark_(byteOrderMark) {}
+        : kind_(kind), bigEndian_(bigEndian), byteOrderMark_(byteOrderMark)
+    {
+    }
 
     Kind kind() const { return kind_; }
     // UTF-16 only: the byte order, and whether the text began with a mark.

@@ -124,8 +124,7 @@ bool isShiftJisLead(unsigned char b)
 
 // Calls f(offset, length, code) for each character of valid Shift_JIS bytes
 // that takes two bytes.
-template <class F>
-void forEachShiftJisPair(std::string_view bytes, F f)
+template <class F> void forEachShiftJisPair(std::string_view bytes, F f)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t i = 0; i < bytes.size();) {
@@ -140,8 +139,7 @@ void forEachShiftJisPair(std::string_view bytes, F f)
 
 // The same for the characters of valid EUC-JP bytes beyond ASCII, with their
 // length.
-template <class F>
-void forEachEucJpChar(std::string_view bytes, F f)
+template <class F> void forEachEucJpChar(std::string_view bytes, F f)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
@@ -184,7 +182,7 @@ uint32_t shiftJisOfJis(unsigned row, unsigned cell)
 }
 
 struct JisTable {
-    std::array<uint32_t, std::size(kJisRows) * 94> chars {};
+    std::array<uint32_t, std::size(kJisRows) * 94> chars{};
     std::unordered_map<uint32_t, uint32_t> pairOf;
 };
 

@@ -28,7 +28,7 @@ struct ByteRange {
 };
 
 struct ByteClass {
-    std::array<bool, 256> has {};
+    std::array<bool, 256> has{};
 };
 
 constexpr ByteClass bytesIn(std::initializer_list<ByteRange> ranges)
@@ -60,16 +60,14 @@ struct ClassRow {
 };
 
 // The rows in order, and for each byte value the first row that holds it.
-template <size_t N>
-struct ClassTable {
+template <size_t N> struct ClassTable {
     std::array<ClassRow, N> rows;
-    std::array<uint8_t, 256> rowOf {};
+    std::array<uint8_t, 256> rowOf{};
 };
 
-template <size_t N>
-constexpr ClassTable<N> makeTable(const std::array<ClassRow, N>& rows)
+template <size_t N> constexpr ClassTable<N> makeTable(const std::array<ClassRow, N>& rows)
 {
-    ClassTable<N> t {rows};
+    ClassTable<N> t{rows};
     for (unsigned b = 0; b < 256; ++b) {
         size_t r = 0;
         while (r < N && !rows[r].lead.has[b])
@@ -81,42 +79,33 @@ constexpr ClassTable<N> makeTable(const std::array<ClassRow, N>& rows)
     return t;
 }
 
-constexpr ByteClass kNone {};
+constexpr ByteClass kNone{};
 constexpr ByteClass kPrintable = bytesIn({{0x20, 0x7E}});
 constexpr ByteClass kControl = bytesIn({{0x00, 0x1F}, {0x7F, 0x7F}});
 constexpr ByteClass kAnyByte = bytesIn({{0x00, 0xFF}});
 
 // Shift_JIS.
-constexpr auto kSjisTable = makeTable(std::array<ClassRow, 5> {{
+constexpr auto kSjisTable = makeTable(std::array<ClassRow, 5>{{
     {bytesIn({{0x81, 0x9F}, {0xE0, 0xEF}}), 1, bytesIn({{0x40, 0x7E}, {0x80, 0xFC}}), 4}, // double-byte
-    {bytesIn({{0xA1, 0xDF}}), 0, kNone, 1},                                              // half-width katakana
-    {kPrintable, 0, kNone, 1},
-    {kControl, 0, kNone, 1},
-    {kAnyByte, 0, kNone, 0}, // 0x80, 0xA0, 0xF0-0xFF
+    {bytesIn({{0xA1, 0xDF}}), 0, kNone, 1},                                               // half-width katakana
+    {kPrintable, 0, kNone, 1}, {kControl, 0, kNone, 1}, {kAnyByte, 0, kNone, 0},          // 0x80, 0xA0, 0xF0-0xFF
 }});
 
 // EUC-JP.
 constexpr ByteClass kEucByte = bytesIn({{0xA1, 0xFE}});
-constexpr auto kEucTable = makeTable(std::array<ClassRow, 6> {{
-    {bytesIn({{0x8E, 0x8E}}), 1, bytesIn({{0xA1, 0xDF}}), 4}, // single shift 2: half-width katakana
-    {bytesIn({{0x8F, 0x8F}}), 2, kEucByte, 6},                // single shift 3: supplementary set
-    {kEucByte, 1, kEucByte, 4},                               // double-byte
-    {kPrintable, 0, kNone, 1},
-    {kControl, 0, kNone, 1},
-    {kAnyByte, 0, kNone, 0}, // 0x80-0x8D, 0x90-0xA0, 0xFF
+constexpr auto kEucTable = makeTable(std::array<ClassRow, 6>{{
+    {bytesIn({{0x8E, 0x8E}}), 1, bytesIn({{0xA1, 0xDF}}), 4},                    // single shift 2: half-width katakana
+    {bytesIn({{0x8F, 0x8F}}), 2, kEucByte, 6},                                   // single shift 3: supplementary set
+    {kEucByte, 1, kEucByte, 4},                                                  // double-byte
+    {kPrintable, 0, kNone, 1}, {kControl, 0, kNone, 1}, {kAnyByte, 0, kNone, 0}, // 0x80-0x8D, 0x90-0xA0, 0xFF
 }});
 
 // UTF-8: the lead is judged by its bit pattern alone.
 constexpr ByteClass kContinuation = bytesIn({{0x80, 0xBF}});
-constexpr auto kUtf8Table = makeTable(std::array<ClassRow, 8> {{
-    {bitsSet(0xFC), 5, kContinuation, 12},
-    {bitsSet(0xF8), 4, kContinuation, 10},
-    {bitsSet(0xF0), 3, kContinuation, 8},
-    {bitsSet(0xE0), 2, kContinuation, 6},
-    {bitsSet(0xC0), 1, kContinuation, 4},
-    {kPrintable, 0, kNone, 1},
-    {kControl, 0, kNone, 1},
-    {kAnyByte, 0, kNone, 0}, // a continuation byte on its own
+constexpr auto kUtf8Table = makeTable(std::array<ClassRow, 8>{{
+    {bitsSet(0xFC), 5, kContinuation, 12}, {bitsSet(0xF8), 4, kContinuation, 10}, {bitsSet(0xF0), 3, kContinuation, 8},
+    {bitsSet(0xE0), 2, kContinuation, 6}, {bitsSet(0xC0), 1, kContinuation, 4}, {kPrintable, 0, kNone, 1},
+    {kControl, 0, kNone, 1}, {kAnyByte, 0, kNone, 0}, // a continuation byte on its own
 }});
 
 // --- ISO-2022-JP escapes and the UTF-7 alphabet -----------------------------
@@ -147,7 +136,7 @@ constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 // Each byte's value as a base64 letter, -1 for the others.
 constexpr std::array<int8_t, 256> makeAlphabet()
 {
-    std::array<int8_t, 256> value {};
+    std::array<int8_t, 256> value{};
     value.fill(-1);
     for (size_t i = 0; i < kBase64Alphabet.size(); ++i)
         value[uint8_t(kBase64Alphabet[i])] = int8_t(i);
@@ -192,8 +181,7 @@ int normalise(long score, long n)
 // decides; a sequence whose followers are missing or out of range weighs
 // nothing and consumes its lead alone. With utf8Mark, EF BB BF at a visit is
 // the sure sign.
-template <size_t N>
-int scoreByTable(std::string_view sample, const ClassTable<N>& table, bool utf8Mark)
+template <size_t N> int scoreByTable(std::string_view sample, const ClassTable<N>& table, bool utf8Mark)
 {
     const Frame f(sample);
     if (f.n < 0)

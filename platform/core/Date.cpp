@@ -17,7 +17,7 @@ Date Date::now()
     if (fixedClock())
         return *fixedClock();
     std::time_t t = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&t, &local);
     Date d;
     d.Year = local.tm_year + 1900;

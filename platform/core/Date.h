@@ -7,9 +7,9 @@ namespace tv {
 
 struct Date {
     int Year = 0;
-    int Month = 0;     // 1 to 12
-    int Day = 0;       // 1 to 31
-    int Hour = 0;      // 0 to 23
+    int Month = 0; // 1 to 12
+    int Day = 0;   // 1 to 31
+    int Hour = 0;  // 0 to 23
     int Minute = 0;
     int Second = 0;
     int DayOfWeek = 0; // 1 for Sunday to 7 for Saturday

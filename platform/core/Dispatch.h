@@ -18,8 +18,7 @@ using UnhandledExceptionReporter = std::function<void(const std::string& descrip
 void setUnhandledExceptionReporter(UnhandledExceptionReporter reporter);
 void reportUnhandledException(const std::exception_ptr& e) noexcept;
 
-template <class F>
-void guarded(F&& f) noexcept
+template <class F> void guarded(F&& f) noexcept
 {
     try {
         f();

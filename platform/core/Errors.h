@@ -16,16 +16,17 @@ public:
 // A member access through a handle that holds nothing.
 class NilObjectException : public RuntimeException {
 public:
-    explicit NilObjectException(const std::string& what = "nil object")
-        : RuntimeException(what) {}
+    explicit NilObjectException(const std::string& what = "nil object") : RuntimeException(what) {}
 };
 
 // A failed platform call: the function's name and its status.
 class MacOSException : public RuntimeException {
 public:
     MacOSException(std::string function, int status)
-        : RuntimeException(function + " failed (" + std::to_string(status) + ")"),
-          function_(std::move(function)), status_(status) {}
+        : RuntimeException(function + " failed (" + std::to_string(status) + ")"), function_(std::move(function)),
+          status_(status)
+    {
+    }
     const std::string& function() const { return function_; }
     int status() const { return status_; }
 
@@ -38,7 +39,9 @@ private:
 class IOException : public RuntimeException {
 public:
     explicit IOException(const std::string& what, int errorNumber = 0)
-        : RuntimeException(what), errorNumber_(errorNumber) {}
+        : RuntimeException(what), errorNumber_(errorNumber)
+    {
+    }
     int errorNumber() const { return errorNumber_; }
 
 private:
@@ -61,8 +64,7 @@ public:
 // Index out of range on a framework array or list.
 class OutOfBoundsException : public RuntimeException {
 public:
-    explicit OutOfBoundsException(const std::string& what = "out of bounds")
-        : RuntimeException(what) {}
+    explicit OutOfBoundsException(const std::string& what = "out of bounds") : RuntimeException(what) {}
 };
 
 } // namespace tv

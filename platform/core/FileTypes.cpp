@@ -33,17 +33,34 @@ const std::vector<FileType>& table()
 }
 } // namespace
 
-const FileType& pDict() { return table()[0]; }
-const FileType& pText() { return table()[1]; }
-const FileType& pPref() { return table()[2]; }
-const FileType& pFolder() { return table()[3]; }
-const FileType& pAny() { return table()[4]; }
-const FileType& pWork() { return table()[5]; }
+const FileType& pDict()
+{
+    return table()[0];
+}
+const FileType& pText()
+{
+    return table()[1];
+}
+const FileType& pPref()
+{
+    return table()[2];
+}
+const FileType& pFolder()
+{
+    return table()[3];
+}
+const FileType& pAny()
+{
+    return table()[4];
+}
+const FileType& pWork()
+{
+    return table()[5];
+}
 
 const std::vector<const FileType*>& all()
 {
-    static const std::vector<const FileType*> list = {&pDict(), &pText(), &pPref(),
-        &pFolder(), &pAny(), &pWork()};
+    static const std::vector<const FileType*> list = {&pDict(), &pText(), &pPref(), &pFolder(), &pAny(), &pWork()};
     return list;
 }
 

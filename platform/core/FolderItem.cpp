@@ -5,7 +5,6 @@
 #include "platform/core/Streams.h"
 #include "platform/core/Text.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -545,8 +544,8 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
         throw IOException("cannot open " + path + " for writing", errno);
     if (exists) {
         if (!S_ISREG(old.st_mode))
-            throw IOException("cannot open " + path + " for writing: it is no file",
-                S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+            throw IOException(
+                "cannot open " + path + " for writing: it is no file", S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
         // A file the user made read-only is not replaced behind his back,
         // although the folder would let the rename through; no write bit at
         // all counts as read-only for the superuser too.

@@ -18,8 +18,8 @@ std::optional<int64_t> Services::gestalt(const std::string& selector)
     return std::nullopt;
 }
 
-void Services::openInformativeMessageBox(const std::string& text, const std::string& informativeText,
-                                         std::function<void()> closed)
+void Services::openInformativeMessageBox(
+    const std::string& text, const std::string& informativeText, std::function<void()> closed)
 {
     openMessageBox(informativeText.empty() ? text : text + "\n\n" + informativeText, std::move(closed));
 }

@@ -22,8 +22,8 @@ public:
     virtual void openMessageBox(const std::string& text, std::function<void()> closed) = 0;
     // The same with an informative text under the message, saying where or
     // why. By default the two texts go into one message.
-    virtual void openInformativeMessageBox(const std::string& text, const std::string& informativeText,
-                                           std::function<void()> closed);
+    virtual void openInformativeMessageBox(
+        const std::string& text, const std::string& informativeText, std::function<void()> closed);
     virtual void beep() = 0;
 
     // File dialogs; nil when cancelled. typeName is a declared document type's

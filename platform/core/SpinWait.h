@@ -18,8 +18,7 @@ namespace tv {
 constexpr std::chrono::microseconds kLookOutForWork{200};
 
 // Spins until `ready()` holds or `time` has passed; returns ready().
-template <typename Ready>
-bool spinUntil(Ready&& ready, std::chrono::microseconds time)
+template <typename Ready> bool spinUntil(Ready&& ready, std::chrono::microseconds time)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + time;

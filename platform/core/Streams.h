@@ -41,7 +41,9 @@ public:
     enum class LineEnds { CR, Any };
 
     explicit TextInputStream(std::string content, LineEnds ends = LineEnds::CR)
-        : content_(std::move(content)), ends_(ends) {}
+        : content_(std::move(content)), ends_(ends)
+    {
+    }
     void setLineEnds(LineEnds ends) { ends_ = ends; }
 
     // The next line without its end; empty once the end is reached.
@@ -63,7 +65,11 @@ public:
     explicit TextOutputStream(std::string path) : path_(std::move(path)) {}
     ~TextOutputStream();
     void Write(std::string_view text) { buffer_ += text; }
-    void WriteLine(std::string_view text) { buffer_ += text; buffer_ += '\r'; }
+    void WriteLine(std::string_view text)
+    {
+        buffer_ += text;
+        buffer_ += '\r';
+    }
     void Close();
 
 private:

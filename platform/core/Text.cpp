@@ -89,14 +89,12 @@ inline uint32_t decodeRaw(const unsigned char* p, size_t n, size_t& i)
         return cp;
     }
     case 4: {
-        const uint32_t cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6)
-            | (p[i + 3] & 0x3Fu);
+        const uint32_t cp
+            = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
         i += 4;
         return cp;
     }
-    default:
-        ++i;
-        return kRawByte + c;
+    default: ++i; return kRawByte + c;
     }
 }
 
@@ -179,8 +177,7 @@ const FoldPairs& foldPreimages()
 }
 
 // Calls fn for every character whose folding is the folded value f.
-template <typename Fn>
-void forEachCaseOf(uint32_t f, Fn fn)
+template <typename Fn> void forEachCaseOf(uint32_t f, Fn fn)
 {
     if (foldRaw(f) == f)
         fn(f);
@@ -229,8 +226,7 @@ inline size_t findBytes(std::string_view s, size_t from, std::string_view find)
 // a match is measured in the searched text's own bytes.
 class CaselessFinder {
 public:
-    explicit CaselessFinder(std::string_view find)
-        : find_(find)
+    explicit CaselessFinder(std::string_view find) : find_(find)
     {
         const unsigned char* p = bytes(find);
         const size_t n = find.size();
@@ -303,7 +299,7 @@ private:
     std::vector<uint32_t> folded_;
     bool exact_ = false;
     bool everyChar_ = false;
-    std::array<bool, 256> starts_ {};
+    std::array<bool, 256> starts_{};
 };
 
 template <typename Finder>
@@ -621,8 +617,7 @@ std::string ReplaceAll(std::string_view s, std::string_view find, std::string_vi
         return std::string(s);
     const CaselessFinder finder(find);
     return replaceEvery(
-        s, [&finder](std::string_view t, size_t from, size_t& end) { return finder.find(t, from, end); },
-        replacement);
+        s, [&finder](std::string_view t, size_t from, size_t& end) { return finder.find(t, from, end); }, replacement);
 }
 
 std::string ReplaceAllB(std::string_view s, std::string_view find, std::string_view replacement)
@@ -812,7 +807,8 @@ std::string withCrLineEnds(std::string_view s)
                 ++i;
         } else if (c == '\n') {
             out += '\r';
-        } else if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+        } else if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80'
+            && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
             out += '\r';
             i += 2;
         } else {

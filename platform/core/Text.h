@@ -62,8 +62,7 @@ size_t splitFieldsB(std::string_view s, char separator, std::span<std::string_vi
 // Every field.
 std::vector<std::string_view> splitFieldsB(std::string_view s, char separator);
 // The first N fields; those that s lacks are empty.
-template <size_t N>
-std::array<std::string_view, N> firstFieldsB(std::string_view s, char separator)
+template <size_t N> std::array<std::string_view, N> firstFieldsB(std::string_view s, char separator)
 {
     std::array<std::string_view, N> fields{};
     splitFieldsB(s, separator, fields);

@@ -97,11 +97,11 @@ public:
     explicit Fiber(std::shared_ptr<Thread> thread)
         : thread_(thread.get()), owner_(std::move(thread)),
           context_(std::allocator_arg, boost::context::protected_fixedsize_stack(kStackSize),
-                   [this](boost::context::fiber&& resumer) {
-                       resumer_ = std::move(resumer);
-                       body();
-                       return std::move(resumer_);
-                   })
+              [this](boost::context::fiber&& resumer) {
+                  resumer_ = std::move(resumer);
+                  body();
+                  return std::move(resumer_);
+              })
     {
     }
 
@@ -255,9 +255,8 @@ void Thread::Run()
         throw RuntimeException("Thread.Run: the thread has already been started");
     std::shared_ptr<Thread> self = weak_from_this().lock();
     if (!self)
-        throw RuntimeException(
-            "Thread.Run: the thread must be created with std::make_shared, so that it can "
-            "outlive its starter while it runs");
+        throw RuntimeException("Thread.Run: the thread must be created with std::make_shared, so that it can "
+                               "outlive its starter while it runs");
     fiber_ = std::make_shared<Fiber>(std::move(self));
     scheduler().makeReady(fiber_);
 }
@@ -351,12 +350,11 @@ void doEvents(int milliseconds)
         fiber->state = Fiber::State::Sleeping;
         const std::uint64_t serial = ++fiber->sleepSerial;
         std::weak_ptr<Fiber> sleeper = self;
-        QTimer::singleShot(std::max(rest, std::chrono::milliseconds(0)), Qt::PreciseTimer, app,
-                           [sleeper, serial] {
-                               std::shared_ptr<Fiber> f = sleeper.lock();
-                               if (f && f->state == Fiber::State::Sleeping && f->sleepSerial == serial)
-                                   scheduler().makeReady(f);
-                           });
+        QTimer::singleShot(std::max(rest, std::chrono::milliseconds(0)), Qt::PreciseTimer, app, [sleeper, serial] {
+            std::shared_ptr<Fiber> f = sleeper.lock();
+            if (f && f->state == Fiber::State::Sleeping && f->sleepSerial == serial)
+                scheduler().makeReady(f);
+        });
         s.switchOut();
     } while (Clock::now() < deadline);
 }
@@ -369,7 +367,9 @@ struct Wakeup::State {
     QEventLoop* loop = nullptr; // a main-side sleep
 };
 
-Wakeup::Wakeup() : state_(std::make_shared<State>()) {}
+Wakeup::Wakeup() : state_(std::make_shared<State>())
+{
+}
 
 Wakeup::~Wakeup() = default;
 

@@ -8,7 +8,9 @@
 
 namespace tv {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
@@ -24,8 +26,8 @@ bool installJapaneseQtTexts()
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-            QStringLiteral("_"), folder)) {
+    if (!translator->load(
+            QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
         delete translator;
         return false;
     }

@@ -6,9 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
-#include <QRadioButton>
 #include <QDialog>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -29,7 +29,9 @@ namespace {
 class EventHook : public QObject {
 public:
     EventHook(QWidget* widget, QEvent::Type type, std::function<bool(QEvent*)> handler)
-        : QObject(widget), type_(type), handler_(std::move(handler)) {}
+        : QObject(widget), type_(type), handler_(std::move(handler))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -125,25 +127,17 @@ void buildControls(QWidget* parent, const std::vector<ControlSpec>& controls)
             w = new Canvas(into);
             w->setFocusPolicy(Qt::NoFocus);
             break;
-        case ControlKind::TextField:
-            w = new QLineEdit(text, into);
-            break;
-        case ControlKind::TextArea:
-            w = new QPlainTextEdit(text, into);
-            break;
+        case ControlKind::TextField: w = new QLineEdit(text, into); break;
+        case ControlKind::TextArea: w = new QPlainTextEdit(text, into); break;
         case ControlKind::ProgressBar: {
             auto* bar = new QProgressBar(into);
             bar->setTextVisible(false);
             w = bar;
             break;
         }
-        case ControlKind::CheckBox:
-            w = new QCheckBox(text, into);
-            break;
+        case ControlKind::CheckBox: w = new QCheckBox(text, into); break;
         // Choices and markers.
-        case ControlKind::RadioButton:
-            w = new QRadioButton(text, into);
-            break;
+        case ControlKind::RadioButton: w = new QRadioButton(text, into); break;
         case ControlKind::PopUpMenu:
         case ControlKind::ComboBox: {
             auto* box = new QComboBox(into);
@@ -171,9 +165,7 @@ void buildControls(QWidget* parent, const std::vector<ControlSpec>& controls)
                 throw NilObjectException(std::string("no maker for the control ") + c.name);
             w = c.make(into);
             break;
-        case ControlKind::GroupBox:
-            w = new QGroupBox(text, into);
-            break;
+        case ControlKind::GroupBox: w = new QGroupBox(text, into); break;
         // List kinds of the document windows.
         case ControlKind::ListBox: {
             auto* list = new QTreeView(into);

@@ -28,25 +28,25 @@ enum class ControlKind {
     Label,          // one line of text
     MultiLineLabel, // text that wraps
     PushButton,
-    Canvas,         // a plain area that its window paints
-    TextField,      // one line to edit
-    TextArea,       // several lines to edit
+    Canvas,    // a plain area that its window paints
+    TextField, // one line to edit
+    TextArea,  // several lines to edit
     ProgressBar,
     CheckBox,
     // Choices and markers.
-    RadioButton,    // buttons that share a parent turn each other off
-    PopUpMenu,      // a fixed list of rows: text holds them, TAB-separated
-    ComboBox,       // free text with rows to pick (text: TAB-separated rows);
-                    // typing adds no row and completes nothing
-    Line,           // a horizontal line; never shown, its geometry is read
+    RadioButton, // buttons that share a parent turn each other off
+    PopUpMenu,   // a fixed list of rows: text holds them, TAB-separated
+    ComboBox,    // free text with rows to pick (text: TAB-separated rows);
+                 // typing adds no row and completes nothing
+    Line,        // a horizontal line; never shown, its geometry is read
     // --- Controls that a window makes itself (a list view of its own kind).
-    Custom,         // made by ControlSpec::make
+    Custom, // made by ControlSpec::make
     // Group boxes, bevel buttons and disclosure triangles.
     GroupBox,           // a framed box with a title; carries the controls that name it as their group
     BevelButton,        // a flat button; it may open a pop-up menu (attachPopupMenu)
     DisclosureTriangle, // a check button drawn as a triangle: checked is open
     // List kinds of the document windows.
-    ListBox,        // rows in columns under a heading; the window sets its model
+    ListBox, // rows in columns under a heading; the window sets its model
 };
 
 // The edges of the window a control follows when the window is resized: a
@@ -73,16 +73,16 @@ struct ControlSpec {
     int pixelSize = 0;            // 0: the window's size
     bool bold = false;
     bool underline = false;
-    const char* color = nullptr;  // "#RRGGBB"; nullptr: the palette's
-    bool isDefault = false;       // the default push button
+    const char* color = nullptr; // "#RRGGBB"; nullptr: the palette's
+    bool isDefault = false;      // the default push button
     const char* helpTag = nullptr;
     unsigned anchor = AnchorTopLeft;
-    bool focusOnClick = true;     // false: a click leaves the focus where it is
+    bool focusOnClick = true;                    // false: a click leaves the focus where it is
     QWidget* (*make)(QWidget* parent) = nullptr; // ControlKind::Custom: makes the control
     // The group box (an earlier row) that carries this control: it moves, shows
     // and hides with the box. Its geometry stays in window coordinates.
     const char* group = nullptr;
-    int index = -1;               // its index in a control array (several rows of one name)
+    int index = -1; // its index in a control array (several rows of one name)
 };
 
 // Creates the controls inside the parent, each named by its objectName.
@@ -96,8 +96,7 @@ void layoutControls(QWidget* parent, const std::vector<ControlSpec>& controls, Q
 // NilObjectException when there is none, so that a misspelt name fails where
 // the window binds it, not later where it is used.
 QWidget* requireControl(const QWidget* parent, const char* name, const QMetaObject& type);
-template <class T>
-T* bindControl(const QWidget* parent, const char* name)
+template <class T> T* bindControl(const QWidget* parent, const char* name)
 {
     return static_cast<T*>(requireControl(parent, name, T::staticMetaObject));
 }

@@ -25,8 +25,8 @@ FolderItem directObjectItem(const QString& path)
     return item;
 }
 
-DBusService::DBusService(EventHandler events, DocumentHandler documents, std::function<bool()> quitting,
-    QObject* parent)
+DBusService::DBusService(
+    EventHandler events, DocumentHandler documents, std::function<bool()> quitting, QObject* parent)
     : QObject(parent), events_(std::move(events)), documents_(std::move(documents)), quitting_(std::move(quitting))
 {
 }
@@ -56,8 +56,8 @@ bool DBusService::claim()
     return true;
 }
 
-bool DBusService::HandleEvent(const QString& eventClass, const QString& eventID, const QString& dict,
-    const QString& directObject)
+bool DBusService::HandleEvent(
+    const QString& eventClass, const QString& eventID, const QString& dict, const QString& directObject)
 {
     if (quitting_ && quitting_())
         return false;
@@ -110,8 +110,8 @@ bool DBusService::handToRunningInstance(const QStringList& absolutePaths)
         return false;
     if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kService)))
         return false;
-    QDBusInterface running(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-        QString::fromLatin1(kInterface), bus);
+    QDBusInterface running(
+        QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface), bus);
     QDBusMessage reply = running.call(QStringLiteral("OpenDocuments"), absolutePaths);
     return reply.type() != QDBusMessage::ErrorMessage;
 }

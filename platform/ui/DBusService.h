@@ -22,12 +22,12 @@ public:
     static const char* const kInterface;
 
     // (event class, event ID, "dict", direct object or nil) → handled.
-    using EventHandler = std::function<bool(const std::string&, const std::string&, const std::string&,
-        const FolderItem&)>;
+    using EventHandler
+        = std::function<bool(const std::string&, const std::string&, const std::string&, const FolderItem&)>;
     using DocumentHandler = std::function<void(const FolderItem&)>;
 
-    DBusService(EventHandler events, DocumentHandler documents, std::function<bool()> quitting,
-        QObject* parent = nullptr);
+    DBusService(
+        EventHandler events, DocumentHandler documents, std::function<bool()> quitting, QObject* parent = nullptr);
     ~DBusService() override;
 
     // Registers the object and claims the bus name; false without a session
@@ -39,8 +39,8 @@ public:
     static bool handToRunningInstance(const QStringList& absolutePaths);
 
 public slots:
-    Q_SCRIPTABLE bool HandleEvent(const QString& eventClass, const QString& eventID, const QString& dict,
-        const QString& directObject);
+    Q_SCRIPTABLE bool HandleEvent(
+        const QString& eventClass, const QString& eventID, const QString& dict, const QString& directObject);
     Q_SCRIPTABLE void OpenDocuments(const QStringList& paths);
 
 signals:

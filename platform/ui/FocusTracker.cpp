@@ -15,7 +15,9 @@ namespace {
 class FocusFilter : public QObject {
 public:
     FocusFilter(QWidget* field, int code, int* editFieldNo, std::function<void()> changed)
-        : QObject(field), field_(field), code_(code), editFieldNo_(editFieldNo), changed_(std::move(changed)) {}
+        : QObject(field), field_(field), code_(code), editFieldNo_(editFieldNo), changed_(std::move(changed))
+    {
+    }
 
     ~FocusFilter() override
     {

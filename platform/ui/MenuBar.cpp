@@ -123,8 +123,7 @@ MenuItem* MenuBar::makeItem(const ItemSpec& spec, QMenu* into)
         item->action_->setShortcutContext(Qt::ApplicationShortcut);
         into->addAction(item->action_);
         MenuItem* raw = item.get();
-        connect(item->action_, &QAction::triggered, this,
-            [this, raw] { choose(raw->name_, raw->index_); });
+        connect(item->action_, &QAction::triggered, this, [this, raw] { choose(raw->name_, raw->index_); });
     }
     item->action_->setObjectName(QString::fromStdString(spec.name));
     item->refreshAction();

@@ -72,7 +72,7 @@ public:
         std::string text;
         std::string shortcut;
         bool autoEnable = false;
-        int depth = 1;          // 0 menu title, 1 item of a menu, 2 item of a submenu
+        int depth = 1; // 0 menu title, 1 item of a menu, 2 item of a submenu
         bool submenuTitle = false;
         bool arrayMember = false; // member 0 of a menu-item array
     };

@@ -9,8 +9,8 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QFileSystemModel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -78,7 +78,7 @@ bool isTypedDocument(const std::string& typeName)
 // a message box; the main side waits in a loop that ends with the dialog.
 // The chosen path, or empty when the dialog was cancelled.
 QString runFileDialog(QFileDialog::AcceptMode accept, QFileDialog::FileMode mode, const QString& caption,
-                      const QString& proposed, const QString& filter, const std::string& typeName = {})
+    const QString& proposed, const QString& filter, const std::string& typeName = {})
 {
     struct Answer {
         bool done = false;
@@ -128,11 +128,11 @@ void QtServices::openMessageBox(const std::string& text, std::function<void()> c
     openInformativeMessageBox(text, std::string(), std::move(closed));
 }
 
-void QtServices::openInformativeMessageBox(const std::string& text, const std::string& informativeText,
-                                           std::function<void()> closed)
+void QtServices::openInformativeMessageBox(
+    const std::string& text, const std::string& informativeText, std::function<void()> closed)
 {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tesvora"),
-        QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tesvora"), QString::fromStdString(text),
+        QMessageBox::Ok, QApplication::activeWindow());
     if (!informativeText.empty())
         box->setInformativeText(QString::fromStdString(informativeText));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -160,8 +160,8 @@ FolderItem QtServices::getOpenFolderItem(const std::string& typeName)
 
 FolderItem QtServices::selectFolder(const std::string& prompt)
 {
-    return itemFor(runFileDialog(QFileDialog::AcceptOpen, QFileDialog::Directory,
-        QString::fromStdString(prompt), QString(), QString()));
+    return itemFor(runFileDialog(
+        QFileDialog::AcceptOpen, QFileDialog::Directory, QString::fromStdString(prompt), QString(), QString()));
 }
 
 FolderItem QtServices::getSaveFolderItem(const std::string& typeName, const std::string& defaultName)

@@ -14,8 +14,10 @@ int64_t overlap(const QRect& area, const StoredFrame& f)
 {
     const int64_t left = std::max<int64_t>(area.left(), f.left);
     const int64_t top = std::max<int64_t>(area.top(), f.top);
-    const int64_t right = std::min<int64_t>(int64_t(area.left()) + area.width(), f.left + std::max<int64_t>(f.width, 0));
-    const int64_t bottom = std::min<int64_t>(int64_t(area.top()) + area.height(), f.top + std::max<int64_t>(f.height, 0));
+    const int64_t right
+        = std::min<int64_t>(int64_t(area.left()) + area.width(), f.left + std::max<int64_t>(f.width, 0));
+    const int64_t bottom
+        = std::min<int64_t>(int64_t(area.top()) + area.height(), f.top + std::max<int64_t>(f.height, 0));
     if (right <= left || bottom <= top)
         return 0;
     return (right - left) * (bottom - top);

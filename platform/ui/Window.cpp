@@ -81,7 +81,8 @@ void Window::release(std::shared_ptr<Window> w)
     if (!w)
         return;
     if (QCoreApplication* qapp = QCoreApplication::instance())
-        QMetaObject::invokeMethod(qapp, [w = std::move(w)] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qapp, [w = std::move(w)] {}, Qt::QueuedConnection);
 }
 
 void Window::releaseAll()
@@ -258,9 +259,7 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
     if (watched != widget_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::WindowActivate:
-        lastActive = this;
-        break;
+    case QEvent::WindowActivate: lastActive = this; break;
     case QEvent::WindowTitleChange:
         if (!closed_)
             title_ = stripped(widget_->windowTitle()).toStdString();
@@ -283,8 +282,7 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
         w->deleteLater();
         return false;
     }
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -40,8 +40,7 @@ public:
 
     // The control of that name, or nullptr.
     QWidget* control(const std::string& name) const;
-    template <class T>
-    T* controlAs(const std::string& name) const { return qobject_cast<T*>(control(name)); }
+    template <class T> T* controlAs(const std::string& name) const { return qobject_cast<T*>(control(name)); }
 
     // Menu handlers, bound by item name; the handler gets the member's index.
     void bindMenuHandler(const std::string& itemName, std::function<bool(int)> handler);
@@ -110,8 +109,7 @@ private:
 };
 
 // Makes a window that keeps itself alive while it is open.
-template <class T>
-std::shared_ptr<T> openWindow()
+template <class T> std::shared_ptr<T> openWindow()
 {
     auto w = std::make_shared<T>();
     Window::keepWhileOpen(w);
@@ -121,8 +119,7 @@ std::shared_ptr<T> openWindow()
 // The single instance of a window class reached by its class name: the open
 // one, or a new one when none is open (never opened, or closed since). A
 // replaced instance stays readable until the next turn of the event loop.
-template <class T>
-class SingleWindow {
+template <class T> class SingleWindow {
 public:
     static T& get() { return *shared(); }
     // The same, shared.

@@ -20,26 +20,27 @@ std::string without(std::string_view text, std::string_view drop)
 
 const KeywordRows& alarmFileRows()
 {
-    static const KeywordRows rows {{"一個の時", "複数の時", "どちらも"}, {"one", "many", "both"}};
+    static const KeywordRows rows{{"一個の時", "複数の時", "どちらも"}, {"one", "many", "both"}};
     return rows;
 }
 
 const KeywordRows& alarmChangeRows()
 {
-    static const KeywordRows rows {{"ある場合", "ない場合", "どちらも"}, {"changed", "nochange", "both"}};
+    static const KeywordRows rows{{"ある場合", "ない場合", "どちらも"}, {"changed", "nochange", "both"}};
     return rows;
 }
 
 const KeywordRows& alarmTypeRows()
 {
-    static const KeywordRows rows {
+    static const KeywordRows rows{
         {"ダイアログで表示", "システム警告音で通知", "何もしない"}, {"dialog", "systembeep", "none"}};
     return rows;
 }
 
 const KeywordRows& saveTypeRows()
 {
-    static const KeywordRows rows {{"元ファイルと同じ", "毎回指定する", "固定"}, {"sameplace", "dialog", "absolutepath"}};
+    static const KeywordRows rows{
+        {"元ファイルと同じ", "毎回指定する", "固定"}, {"sameplace", "dialog", "absolutepath"}};
     return rows;
 }
 
@@ -96,7 +97,7 @@ std::string previewFormat(std::string_view prefix, std::string_view suffix, std:
 
 const std::vector<std::string>& fontSizeRows()
 {
-    static const std::vector<std::string> rows {"9", "10", "11", "12", "13", "14", "18", "24", "36"};
+    static const std::vector<std::string> rows{"9", "10", "11", "12", "13", "14", "18", "24", "36"};
     return rows;
 }
 
@@ -138,7 +139,7 @@ std::optional<std::string> creatorOf(const FolderItem& file)
 
 const std::array<PageInfo, kPageCount>& pages()
 {
-    static const std::array<PageInfo, kPageCount> table {{
+    static const std::array<PageInfo, kPageCount> table{{
         {"grep", "校正の設定", "校正の設定", 133},
         {"filter", "フィルタ", "校正対象書類のフィルタ", 111},
         {"save", "保存時の設定", "保存時の設定", 205},

@@ -78,10 +78,10 @@ std::optional<std::string> creatorOf(const FolderItem& file);
 // The five pages, in toolbar order.
 constexpr int kPageCount = 5;
 struct PageInfo {
-    const char* itemName;  // the toolbar item's name
-    const char* caption;   // the toolbar button's caption
-    const char* heading;   // the page's heading
-    int bottom;            // where the page's content ends
+    const char* itemName; // the toolbar item's name
+    const char* caption;  // the toolbar button's caption
+    const char* heading;  // the page's heading
+    int bottom;           // where the page's content ends
 };
 const std::array<PageInfo, kPageCount>& pages();
 // The page a toolbar item's name chooses; nullopt for an unknown name.

@@ -45,6 +45,7 @@ const char* const kHeadingFont = "ヒラギノ角ゴ Pro W6,IPAPGothic,Noto Sans
 const int kWidth = 373;
 const int kDesignHeight = 251;
 
+// clang-format off
 ControlSpec heading(const char* name, const char* text)
 {
     return {.kind = ControlKind::Label, .name = name, .text = text, .left = 20, .top = 14, .width = 222, .height = 20,
@@ -69,10 +70,12 @@ ControlSpec control(ControlKind kind, const char* name, const char* text, int le
     return {.kind = kind, .name = name, .text = text, .left = left, .top = top, .width = width, .height = 20,
         .family = kLabelFont, .pixelSize = 13, .helpTag = helpTag};
 }
+// clang-format on
 
 const char* const kSizes = "9\t10\t11\t12\t13\t14\t18\t24\t36";
 
 // One table per page, then the window's own controls.
+// clang-format off
 const std::array<std::vector<ControlSpec>, kPageCount>& pageControls()
 {
     static const std::array<std::vector<ControlSpec>, kPageCount> tables = {{
@@ -160,11 +163,11 @@ const std::vector<ControlSpec>& buttonControls()
     };
     return table;
 }
+// clang-format on
 
 // A control array's member k is built as "name(k)"; afterwards it answers to
 // the array's name and carries its index.
-template <class T>
-T* arrayMember(QWidget* parent, const char* name, int index)
+template <class T> T* arrayMember(QWidget* parent, const char* name, int index)
 {
     const std::string built = std::string(name) + "(" + Str(int64_t(index)) + ")";
     T* w = bindControl<T>(parent, built.c_str());
@@ -264,20 +267,22 @@ prefWindow::prefWindow() : Window("prefWindow")
 
     QObject::connect(toolbar, &QToolBar::actionTriggered, this,
         [this](QAction* item) { guarded([&] { prefToolbar_Action(item); }); });
-    QObject::connect(finishButton_, &QPushButton::clicked, this, [this] { guarded([this] { finishButton_Action(); }); });
-    QObject::connect(cancelButton_, &QPushButton::clicked, this, [this] { guarded([this] { cancelButton_Action(); }); });
-    QObject::connect(creatorButton_, &QPushButton::clicked, this,
-        [this] { guarded([this] { creatorButton_Action(); }); });
-    QObject::connect(saveplaceButton_, &QPushButton::clicked, this,
-        [this] { guarded([this] { saveplaceButton_Action(); }); });
+    QObject::connect(
+        finishButton_, &QPushButton::clicked, this, [this] { guarded([this] { finishButton_Action(); }); });
+    QObject::connect(
+        cancelButton_, &QPushButton::clicked, this, [this] { guarded([this] { cancelButton_Action(); }); });
+    QObject::connect(
+        creatorButton_, &QPushButton::clicked, this, [this] { guarded([this] { creatorButton_Action(); }); });
+    QObject::connect(
+        saveplaceButton_, &QPushButton::clicked, this, [this] { guarded([this] { saveplaceButton_Action(); }); });
     QObject::connect(preField_, &QLineEdit::textChanged, this, [this] { guarded([this] { preField_TextChange(); }); });
-    QObject::connect(appendField_, &QLineEdit::textChanged, this,
-        [this] { guarded([this] { appendField_TextChange(); }); });
+    QObject::connect(
+        appendField_, &QLineEdit::textChanged, this, [this] { guarded([this] { appendField_TextChange(); }); });
     QObject::connect(extField_, &QLineEdit::textChanged, this, [this] { guarded([this] { extField_TextChange(); }); });
     // toggled, not clicked: loading sets the box by code.
     QObject::connect(isFastProof_, &QCheckBox::toggled, this, [this] { guarded([this] { isFastProof_Action(); }); });
-    const std::pair<QLineEdit*, int> coded[] = {
-        {typeField_, 3}, {extensionField_, 4}, {appendField_, 5}, {creatorField_, 6}};
+    const std::pair<QLineEdit*, int> coded[]
+        = {{typeField_, 3}, {extensionField_, 4}, {appendField_, 5}, {creatorField_, 6}};
     for (const auto& [f, code] : coded)
         trackFocus(f, code, &a.editFieldNo, [] { shell().EnableMenuItems(); });
 
@@ -285,8 +290,8 @@ prefWindow::prefWindow() : Window("prefWindow")
     // editable size boxes included, which would otherwise take Return.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         QObject::connect(new QShortcut(keys, window), &QShortcut::activated, finishButton_.data(), &QPushButton::click);
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated,
-        cancelButton_.data(), &QPushButton::click);
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, cancelButton_.data(),
+        &QPushButton::click);
 
     bindMenuHandler("winclose", [this](int) { return _winclose_Action(); });
     bindMenuHandler("selectAllMenu", [this](int) { return _selectAllMenu_Action(); });
@@ -306,7 +311,8 @@ prefWindow::prefWindow() : Window("prefWindow")
     // another height, the window is sized again.
     onEvent(content, QEvent::Resize, [this](QEvent*) {
         if (content_ && content_->height() != pageAreaHeight_)
-            QMetaObject::invokeMethod(this, [this] { fitPageArea(pageAreaHeight_); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { fitPageArea(pageAreaHeight_); }, Qt::QueuedConnection);
         return false;
     });
     Show();
@@ -347,14 +353,14 @@ void prefWindow::prefToolbar_Open()
     QToolBar* toolbar = prefToolbar_;
     if (!toolbar)
         return;
-    std::array<QAction*, kPageCount> buttons {};
+    std::array<QAction*, kPageCount> buttons{};
     for (size_t i = 0; i < buttons.size(); ++i) {
         buttons[i] = new QAction(toolbar);
         toolbar->addAction(buttons[i]);
         yieldToOthers();
     }
-    const std::array<const QPixmap& (*)(), kPageCount> icons = {
-        &editfindreplace, &documentopen, &documentsave, &stb_info, &preferencesdesktopfont};
+    const std::array<const QPixmap& (*)(), kPageCount> icons
+        = {&editfindreplace, &documentopen, &documentsave, &stb_info, &preferencesdesktopfont};
     for (size_t i = 0; i < buttons.size(); ++i) {
         buttons[i]->setText(QString::fromUtf8(pages()[i].caption));
         buttons[i]->setObjectName(QString::fromUtf8(pages()[i].itemName));

@@ -34,10 +34,10 @@ std::string decodeToUtf8(std::string_view bytes, const TextEncodingRef& encoding
 
 // What the intake gives the rules and the output.
 struct TakenFile {
-    std::string text;      // UTF-8, CR line ends
+    std::string text; // UTF-8, CR line ends
     LineEnd lineEnd = LineEnd::CR;
     TextEncodingRef encoding;
-    TextForms forms;       // for writing the text back as the file wrote it
+    TextForms forms; // for writing the text back as the file wrote it
 };
 
 // Reads a file as the pass takes it in: the encoding detected from its first

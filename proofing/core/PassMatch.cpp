@@ -60,8 +60,8 @@ void EditCursor::appendFound(std::string& out, size_t from, size_t to) const
     const size_t laidFrom = std::max(contextAt_, head_ + from);
     const size_t laidTo = std::min(contextAt_ + laidOver_.size(), head_ + to);
     if (laidFrom < laidTo)
-        std::memcpy(out.data() + at + (laidFrom - head_ - from), laidOver_.data() + (laidFrom - contextAt_),
-                    laidTo - laidFrom);
+        std::memcpy(
+            out.data() + at + (laidFrom - head_ - from), laidOver_.data() + (laidFrom - contextAt_), laidTo - laidFrom);
 }
 
 int64_t EditCursor::charsFound(size_t from, size_t to) const
@@ -70,8 +70,8 @@ int64_t EditCursor::charsFound(size_t from, size_t to) const
     const size_t laidFrom = std::max(contextAt_, head_ + from);
     const size_t laidTo = std::min(contextAt_ + laidOver_.size(), head_ + to);
     if (laidFrom < laidTo)
-        count += countChars(laidOver_.data() + (laidFrom - contextAt_), laidTo - laidFrom) -
-                 countChars(src_.data() + laidFrom, laidTo - laidFrom);
+        count += countChars(laidOver_.data() + (laidFrom - contextAt_), laidTo - laidFrom)
+            - countChars(src_.data() + laidFrom, laidTo - laidFrom);
     return count;
 }
 
@@ -122,8 +122,8 @@ size_t EditCursor::layContext(int chars)
     for (size_t i = pieces_.size(); i-- > 0 && wanted > 0;) {
         takeTail(replacementOf(i));
         if (wanted > 0)
-            takeTail(rest().substr(i == 0 ? built_ : pieces_[i - 1].end,
-                                   pieces_[i].start - (i == 0 ? built_ : pieces_[i - 1].end)));
+            takeTail(rest().substr(
+                i == 0 ? built_ : pieces_[i - 1].end, pieces_[i].start - (i == 0 ? built_ : pieces_[i - 1].end)));
     }
     if (wanted > 0 && builtAside_)
         takeTail(builtText_);
@@ -145,8 +145,7 @@ size_t EditCursor::layContext(int chars)
     return contextAt_;
 }
 
-std::optional<EditCursor::Found> EditCursor::searchRegex(RegEx& engine, int contextChars,
-                                                         bool notEmptyAtStart)
+std::optional<EditCursor::Found> EditCursor::searchRegex(RegEx& engine, int contextChars, bool notEmptyAtStart)
 {
     const size_t base = layContext(contextChars);
     const std::string_view subject = std::string_view(src_).substr(base);
@@ -277,8 +276,7 @@ std::string withCrLineEnds(std::string text)
     return out;
 }
 
-std::string expandForMatch(EditCursor& cursor, const EditCursor::Found& found,
-                           const std::string& replacement)
+std::string expandForMatch(EditCursor& cursor, const EditCursor::Found& found, const std::string& replacement)
 {
     if (!found.match)
         return replacement;
@@ -302,8 +300,8 @@ std::string expandForMatch(EditCursor& cursor, const EditCursor::Found& found,
     return out;
 }
 
-int runMatchLoop(RegEx& engine, const PassRule& rule, std::string& text, MatchDecider& decider,
-                 TextEdits* edits, size_t heldBytes)
+int runMatchLoop(
+    RegEx& engine, const PassRule& rule, std::string& text, MatchDecider& decider, TextEdits* edits, size_t heldBytes)
 {
     if (rule.regex)
         prepareEngine(engine, rule);

@@ -125,11 +125,10 @@ public:
     // throwing.
     virtual void cancelTest() = 0;
     // The proposed replacement of a script rule, computed for this match.
-    virtual std::string scriptOutput(EditCursor& cursor, const EditCursor::Found& found,
-                                     int ruleReplaceCount) = 0;
+    virtual std::string scriptOutput(EditCursor& cursor, const EditCursor::Found& found, int ruleReplaceCount) = 0;
     // The answer: the text to put in, or nothing to leave the match.
-    virtual std::optional<std::string> decide(EditCursor& cursor, const EditCursor::Found& found,
-                                              std::string proposed) = 0;
+    virtual std::optional<std::string> decide(EditCursor& cursor, const EditCursor::Found& found, std::string proposed)
+        = 0;
     // After each replacement, with the rule's count in this text.
     virtual void replaced(int ruleReplaceCount) = 0;
     // Runs one step of work that may read up to `bytes` bytes of text: a
@@ -145,14 +144,13 @@ public:
 // The engine is set up once for the rule, before its first search: nothing
 // the decider does between two searches may change it.
 int runMatchLoop(RegEx& engine, const PassRule& rule, std::string& text, MatchDecider& decider,
-                 TextEdits* edits = nullptr, size_t heldBytes = EditCursor::kHeldBytes);
+    TextEdits* edits = nullptr, size_t heldBytes = EditCursor::kHeldBytes);
 
 // Every line end of a replacement (CR LF, LF, CR) as CR.
 std::string withCrLineEnds(std::string text);
 
 // The replacement of a regular-expression rule with its "$" references
 // expanded for the match, in the text as edited so far.
-std::string expandForMatch(EditCursor& cursor, const EditCursor::Found& found,
-                           const std::string& replacement);
+std::string expandForMatch(EditCursor& cursor, const EditCursor::Found& found, const std::string& replacement);
 
 } // namespace tv

@@ -5,8 +5,8 @@
 
 namespace tv {
 
-ResultNotice resultNotice(const AppState& app, bool manyFiles, bool changed, int files, int saved,
-                          int replacements, int unsaved)
+ResultNotice resultNotice(
+    const AppState& app, bool manyFiles, bool changed, int files, int saved, int replacements, int unsaved)
 {
     ResultNotice notice;
     if (app.prefAlarmType == "none")
@@ -15,8 +15,7 @@ ResultNotice resultNotice(const AppState& app, bool manyFiles, bool changed, int
     if (!((byFiles == "one" && !manyFiles) || (byFiles == "many" && manyFiles) || byFiles == "both"))
         return notice;
     const std::string& byChange = app.prefAlarmChange;
-    if (!((byChange == "changed" && changed) || (byChange == "nochange" && !changed) ||
-          byChange == "both"))
+    if (!((byChange == "changed" && changed) || (byChange == "nochange" && !changed) || byChange == "both"))
         return notice;
     if (app.prefAlarmType == "systembeep") {
         notice.kind = ResultNotice::Kind::Beep;
@@ -28,15 +27,13 @@ ResultNotice resultNotice(const AppState& app, bool manyFiles, bool changed, int
         const std::string lost = Str(unsaved) + " ファイルは保存できませんでした";
         if (saved >= 1) {
             notice.message = "ファイルの校正を行いました。";
-            notice.summary = app.isFastProof
-                ? lost
-                : Str(files) + " ファイル中 " + Str(saved) + " ファイルの " + Str(replacements) +
-                      " ヶ所を校正、" + lost;
+            notice.summary = app.isFastProof ? lost
+                                             : Str(files) + " ファイル中 " + Str(saved) + " ファイルの "
+                    + Str(replacements) + " ヶ所を校正、" + lost;
         } else {
             notice.message = "校正したファイルを保存できませんでした。";
-            notice.summary = Str(files) + " ファイル中 " + lost +
-                             (app.isFastProof ? std::string()
-                                              : "（" + Str(replacements) + " ヶ所の校正）");
+            notice.summary = Str(files) + " ファイル中 " + lost
+                + (app.isFastProof ? std::string() : "（" + Str(replacements) + " ヶ所の校正）");
         }
         return notice;
     }
@@ -44,8 +41,8 @@ ResultNotice resultNotice(const AppState& app, bool manyFiles, bool changed, int
         if (!app.isClip) {
             notice.message = "ファイルの校正を行いました。";
             if (!app.isFastProof)
-                notice.summary = Str(files) + " ファイル中 " + Str(saved) + " ファイルの " +
-                                 Str(replacements) + " ヶ所を校正";
+                notice.summary
+                    = Str(files) + " ファイル中 " + Str(saved) + " ファイルの " + Str(replacements) + " ヶ所を校正";
         } else {
             notice.message = "クリップボードの校正を行いました。";
             if (!app.isFastProof)

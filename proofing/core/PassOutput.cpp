@@ -156,7 +156,7 @@ FolderItem outputTarget(const AppState& app, const FolderItem& source, const std
 }
 
 std::string writeOutput(const FolderItem& target, const FolderItem& source, std::string_view bytes,
-                        const std::string& prefCreator, FolderSync folderSync)
+    const std::string& prefCreator, FolderSync folderSync)
 {
     const std::string type = source.MacType();
     const std::string creator = prefCreator.empty() ? source.MacCreator() : prefCreator;

@@ -22,8 +22,7 @@ void restoreLineEnds(std::string& text, LineEnd form);
 // EncodingException for a character the encoding cannot hold. With forms
 // (those of the file the text came from), each character is written in the
 // form that file used.
-std::string encodeFromUtf8(std::string_view text, const TextEncodingRef& encoding,
-                           const TextForms* forms = nullptr);
+std::string encodeFromUtf8(std::string_view text, const TextEncodingRef& encoding, const TextForms* forms = nullptr);
 
 // The output name: prefix, base and suffix, then "." and the extension when
 // there is one. Only a name with exactly one "." is split into base and
@@ -50,6 +49,6 @@ std::string expectedOutputPath(const AppState& app, const FolderItem& source, co
 // fails; the old file, if any, stays whole. Returns the folder written in,
 // for a caller that syncs it (FolderSync::ByCaller).
 std::string writeOutput(const FolderItem& target, const FolderItem& source, std::string_view bytes,
-                        const std::string& prefCreator, FolderSync folderSync = FolderSync::Now);
+    const std::string& prefCreator, FolderSync folderSync = FolderSync::Now);
 
 } // namespace tv

@@ -13,7 +13,6 @@
 
 namespace tv {
 
-
 // proof.grepStrConv: every occurrence of the pair (found ignoring case)
 // becomes the character, then every backslash followed by the character
 // becomes the pair again, so "\\r" stays a backslash and r.

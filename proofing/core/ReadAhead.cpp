@@ -21,7 +21,7 @@ ReadAhead::~ReadAhead()
 }
 
 void ReadAhead::start(const FolderItem& file, const detectKanji& detector, const RuleFilter* filter,
-                      const std::function<void()>& wait, std::string lookUp)
+    const std::function<void()>& wait, std::string lookUp)
 {
     waitForEnd(wait);
     path_ = file.path();

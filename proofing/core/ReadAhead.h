@@ -44,7 +44,7 @@ public:
     // hand when the pass asks, instead of searching a folder that the saves
     // under way keep busy.
     void start(const FolderItem& file, const detectKanji& detector, const RuleFilter* filter,
-               const std::function<void()>& wait, std::string lookUp = {});
+        const std::function<void()>& wait, std::string lookUp = {});
     // Whether a read is kept, and for which file (its path as given).
     bool held() const { return wanted_; }
     const std::string& path() const { return path_; }

@@ -27,7 +27,7 @@ struct Same {
 // Appends the text with each piece's replacement in its place.
 template <typename ReplacementOf>
 void appendPieces(std::string& out, std::string_view text, const std::vector<ReplacedPiece>& pieces,
-                  const ReplacementOf& replacementOf, TextEdits* edits)
+    const ReplacementOf& replacementOf, TextEdits* edits)
 {
     size_t copied = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -44,7 +44,7 @@ void appendPieces(std::string& out, std::string_view text, const std::vector<Rep
 
 template <typename ReplacementOf>
 void rebuild(std::string& text, size_t from, const std::vector<ReplacedPiece>& pieces,
-             const ReplacementOf& replacementOf, TextEdits* edits)
+    const ReplacementOf& replacementOf, TextEdits* edits)
 {
     if (pieces.empty()) {
         if (from > 0)
@@ -86,18 +86,16 @@ void rebuild(std::string& text, size_t from, const std::vector<ReplacedPiece>& p
     auto put = [&](size_t i, std::ptrdiff_t before, std::ptrdiff_t after) {
         const ReplacedPiece& piece = pieces[i];
         if (after != 0 && segmentEnd(i) > piece.end)
-            std::memmove(p + static_cast<std::ptrdiff_t>(piece.end) + after, p + piece.end,
-                         segmentEnd(i) - piece.end);
+            std::memmove(p + static_cast<std::ptrdiff_t>(piece.end) + after, p + piece.end, segmentEnd(i) - piece.end);
         const std::string_view replacement = replacementOf(i);
         if (!replacement.empty())
-            std::memcpy(p + static_cast<std::ptrdiff_t>(piece.start) + before, replacement.data(),
-                        replacement.size());
+            std::memcpy(p + static_cast<std::ptrdiff_t>(piece.start) + before, replacement.data(), replacement.size());
     };
     std::ptrdiff_t before = 0;
     bool onward = false;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        const std::ptrdiff_t after = before + static_cast<std::ptrdiff_t>(replacementOf(i).size()) -
-                                     static_cast<std::ptrdiff_t>(pieces[i].end - pieces[i].start);
+        const std::ptrdiff_t after = before + static_cast<std::ptrdiff_t>(replacementOf(i).size())
+            - static_cast<std::ptrdiff_t>(pieces[i].end - pieces[i].start);
         if (after <= 0)
             put(i, before, after);
         else
@@ -107,8 +105,8 @@ void rebuild(std::string& text, size_t from, const std::vector<ReplacedPiece>& p
     if (onward) {
         std::ptrdiff_t after = growth;
         for (size_t i = pieces.size(); i-- > 0;) {
-            const std::ptrdiff_t pieceBefore = after - static_cast<std::ptrdiff_t>(replacementOf(i).size()) +
-                                               static_cast<std::ptrdiff_t>(pieces[i].end - pieces[i].start);
+            const std::ptrdiff_t pieceBefore = after - static_cast<std::ptrdiff_t>(replacementOf(i).size())
+                + static_cast<std::ptrdiff_t>(pieces[i].end - pieces[i].start);
             if (after > 0)
                 put(i, pieceBefore, after);
             after = pieceBefore;
@@ -121,19 +119,19 @@ void rebuild(std::string& text, size_t from, const std::vector<ReplacedPiece>& p
 } // namespace
 
 void replacePieces(std::string& text, size_t from, const std::vector<ReplacedPiece>& pieces,
-                   std::string_view replacements, TextEdits* edits)
+    std::string_view replacements, TextEdits* edits)
 {
     rebuild(text, from, pieces, FromBuffer{replacements, pieces}, edits);
 }
 
 void appendReplacedPieces(std::string& out, std::string_view text, const std::vector<ReplacedPiece>& pieces,
-                          std::string_view replacements, TextEdits* edits)
+    std::string_view replacements, TextEdits* edits)
 {
     appendPieces(out, text, pieces, FromBuffer{replacements, pieces}, edits);
 }
 
-void replacePiecesWith(std::string& text, const std::vector<ReplacedPiece>& pieces, std::string_view replacement,
-                       TextEdits* edits)
+void replacePiecesWith(
+    std::string& text, const std::vector<ReplacedPiece>& pieces, std::string_view replacement, TextEdits* edits)
 {
     rebuild(text, 0, pieces, Same{replacement}, edits);
 }

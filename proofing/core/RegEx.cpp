@@ -41,22 +41,34 @@ size_t utf8Length(std::string_view p, size_t i)
 size_t extendedSpaceAt(std::string_view p, size_t i)
 {
     switch (p[i]) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        return 1;
-    default:
-        break;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r': return 1;
+    default: break;
     }
-    static constexpr std::string_view wide[] = {
-        "\xC2\x85", "\xE2\x80\x8E", "\xE2\x80\x8F", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+    static constexpr std::string_view wide[]
+        = {"\xC2\x85", "\xE2\x80\x8E", "\xE2\x80\x8F", "\xE2\x80\xA8", "\xE2\x80\xA9"};
     for (std::string_view w : wide)
         if (p.substr(i, w.size()) == w)
             return w.size();
     return 0;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isLetter(char c) { return isLower(c) || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+bool isLetter(char c)
+{
+    return isLower(c) || (c >= 'A' && c <= 'Z');
+}
 
 // Length of a counted repeat "{n}", "{n,}", "{n,m}" at i, 0 when the brace is
 // a literal.
@@ -222,8 +234,7 @@ std::string withoutLazyMarkers(std::string_view p)
                     j += utf8Length(p, j);
                 copy(j);
                 state = After::Item;
-            } else if (i + 2 < n && p[i + 2] == '{' &&
-                       std::string_view("xoNpPgk").find(e) != std::string_view::npos) {
+            } else if (i + 2 < n && p[i + 2] == '{' && std::string_view("xoNpPgk").find(e) != std::string_view::npos) {
                 copy(skipTo(p, i + 3, '}'));
                 state = After::Item;
             } else if ((e == 'g' || e == 'k') && i + 2 < n && (p[i + 2] == '<' || p[i + 2] == '\'')) {
@@ -231,8 +242,7 @@ std::string withoutLazyMarkers(std::string_view p)
                 state = After::Item;
             } else {
                 copy(i + 1 + utf8Length(p, i + 1));
-                state = std::string_view("bBAZzGK").find(e) != std::string_view::npos
-                            ? After::Nothing : After::Item;
+                state = std::string_view("bBAZzGK").find(e) != std::string_view::npos ? After::Nothing : After::Item;
             }
             break;
         }
@@ -282,8 +292,7 @@ std::string withoutLazyMarkers(std::string_view p)
                 state = After::Nothing;
                 break;
             }
-            if (k == 'R' || k == '&' || isDigit(k) ||
-                ((k == '+' || k == '-') && j + 1 < n && isDigit(p[j + 1]))) {
+            if (k == 'R' || k == '&' || isDigit(k) || ((k == '+' || k == '-') && j + 1 < n && isDigit(p[j + 1]))) {
                 copy(skipTo(p, j, ')'));
                 state = After::Item;
                 break;
@@ -467,15 +476,12 @@ std::vector<ReplacementPart> parseReplacement(std::string_view r, uint32_t group
 
 // Appends the expansion for the match whose group offsets are `ov` (pairs,
 // PCRE2_UNSET for a group that took no part; groupCount + 1 pairs).
-void appendExpansion(std::string& out, const std::vector<ReplacementPart>& parts,
-                     std::string_view replacement, std::string_view subject,
-                     const size_t* ov, uint32_t groupCount)
+void appendExpansion(std::string& out, const std::vector<ReplacementPart>& parts, std::string_view replacement,
+    std::string_view subject, const size_t* ov, uint32_t groupCount)
 {
     for (const ReplacementPart& part : parts) {
         switch (part.kind) {
-        case ReplacementPart::Literal:
-            out.append(replacement.substr(part.offset, part.length));
-            break;
+        case ReplacementPart::Literal: out.append(replacement.substr(part.offset, part.length)); break;
         case ReplacementPart::Group:
             if (part.group <= groupCount) {
                 size_t s = ov[2 * part.group], e = ov[2 * part.group + 1];
@@ -483,12 +489,8 @@ void appendExpansion(std::string& out, const std::vector<ReplacementPart>& parts
                     out.append(subject.substr(s, e - s));
             }
             break;
-        case ReplacementPart::Before:
-            out.append(subject.substr(0, std::min(ov[0], subject.size())));
-            break;
-        case ReplacementPart::After:
-            out.append(subject.substr(std::min(ov[1], subject.size())));
-            break;
+        case ReplacementPart::Before: out.append(subject.substr(0, std::min(ov[0], subject.size()))); break;
+        case ReplacementPart::After: out.append(subject.substr(std::min(ov[1], subject.size()))); break;
         }
     }
 }
@@ -537,8 +539,7 @@ std::string RegExMatch::expand(std::string_view replacement) const
 {
     const auto groupCount = static_cast<uint32_t>(SubExpressionCount() - 1);
     std::string out;
-    appendExpansion(out, parseReplacement(replacement, groupCount), replacement, subject_,
-                    offsets_.data(), groupCount);
+    appendExpansion(out, parseReplacement(replacement, groupCount), replacement, subject_, offsets_.data(), groupCount);
     return out;
 }
 
@@ -568,8 +569,8 @@ struct Compiled {
 
 constexpr uint32_t compileFlags(const RegExOptions& o)
 {
-    return PCRE2_UTF | PCRE2_MULTILINE | (o.CaseSensitive ? 0u : PCRE2_CASELESS) |
-           (o.DotMatchAll ? PCRE2_DOTALL : 0u) | (o.Greedy ? 0u : PCRE2_UNGREEDY);
+    return PCRE2_UTF | PCRE2_MULTILINE | (o.CaseSensitive ? 0u : PCRE2_CASELESS) | (o.DotMatchAll ? PCRE2_DOTALL : 0u)
+        | (o.Greedy ? 0u : PCRE2_UNGREEDY);
 }
 
 // The pattern compiled with `flags` in `context`; throws RegExException when
@@ -580,11 +581,11 @@ std::unique_ptr<Compiled> compilePattern(const std::string& pattern, uint32_t fl
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     auto entry = std::make_unique<Compiled>();
-    entry->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(subjectPointer(source)), source.size(), flags, &error,
-                                &errorOffset, context);
+    entry->code = pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(subjectPointer(source)), source.size(), flags, &error, &errorOffset, context);
     if (!entry->code)
-        throw RegExException("the pattern does not compile (at byte " + std::to_string(errorOffset) +
-                             "): " + pcre2Message(error));
+        throw RegExException(
+            "the pattern does not compile (at byte " + std::to_string(errorOffset) + "): " + pcre2Message(error));
     pcre2_pattern_info(entry->code, PCRE2_INFO_CAPTURECOUNT, &entry->groupCount);
     pcre2_pattern_info(entry->code, PCRE2_INFO_MAXLOOKBEHIND, &entry->maxLookBehind);
     entry->matchData = pcre2_match_data_create_from_pattern(entry->code, nullptr);
@@ -723,13 +724,12 @@ struct PatternHash {
 constexpr size_t kFlagForms = 16;
 constexpr size_t flagForm(uint32_t flags)
 {
-    return ((flags & PCRE2_CASELESS) ? 1u : 0u) | ((flags & PCRE2_DOTALL) ? 2u : 0u) |
-           ((flags & PCRE2_UNGREEDY) ? 4u : 0u) | ((flags & PCRE2_USE_OFFSET_LIMIT) ? 8u : 0u);
+    return ((flags & PCRE2_CASELESS) ? 1u : 0u) | ((flags & PCRE2_DOTALL) ? 2u : 0u)
+        | ((flags & PCRE2_UNGREEDY) ? 4u : 0u) | ((flags & PCRE2_USE_OFFSET_LIMIT) ? 8u : 0u);
 }
 
 struct RegEx::Impl {
-    std::unordered_map<std::string, std::array<std::unique_ptr<Compiled>, kFlagForms>, PatternHash,
-                       std::equal_to<>>
+    std::unordered_map<std::string, std::array<std::unique_ptr<Compiled>, kFlagForms>, PatternHash, std::equal_to<>>
         cache;
     size_t compiled = 0;
     // The entry used last, to skip the lookup while a rule runs match by match;
@@ -821,9 +821,9 @@ struct RegEx::Impl {
             const auto moved = static_cast<std::ptrdiff_t>(offset) + startShift;
             return moved < 0 ? size_t(0) : static_cast<size_t>(moved);
         };
-        auto k = static_cast<size_t>(
-            std::partition_point(spans.begin(), spans.end(), [&](const StartSpan& s) { return at(s.last) < start; }) -
-            spans.begin());
+        auto k = static_cast<size_t>(std::partition_point(spans.begin(), spans.end(), [&](const StartSpan& s) {
+            return at(s.last) < start;
+        }) - spans.begin());
         bool found = false;
         for (; k < spans.size() && !found; ++k) {
             size_t from = std::max(start, at(spans[k].first));
@@ -847,8 +847,7 @@ struct RegEx::Impl {
         options |= PCRE2_NO_UTF_CHECK;
         int rc = pcre2_match(c.code, subject, text.size(), start, options, c.matchData, matchContext);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(c.code, subject, text.size(), start, options | PCRE2_NO_JIT,
-                             c.matchData, matchContext);
+            rc = pcre2_match(c.code, subject, text.size(), start, options | PCRE2_NO_JIT, c.matchData, matchContext);
         if (rc == PCRE2_ERROR_NOMATCH)
             return false;
         if (rc < 0)
@@ -857,7 +856,9 @@ struct RegEx::Impl {
     }
 };
 
-RegEx::RegEx() : impl_(std::make_unique<Impl>()) {}
+RegEx::RegEx() : impl_(std::make_unique<Impl>())
+{
+}
 RegEx::~RegEx() = default;
 
 void RegEx::compile()
@@ -908,8 +909,7 @@ std::optional<RegExMatch> RegEx::Search(std::string_view text, size_t startByte,
         return std::nullopt;
     if (startByte < text.size() && (static_cast<unsigned char>(text[startByte]) & 0xC0) == 0x80)
         throw RegExException("the search starts inside a character");
-    uint32_t options = (Options.MatchEmpty ? 0u : PCRE2_NOTEMPTY) |
-                       (notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0u);
+    uint32_t options = (Options.MatchEmpty ? 0u : PCRE2_NOTEMPTY) | (notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0u);
     if (!impl_->match(c, text, startByte, options))
         return std::nullopt;
     RegExMatch m;
@@ -961,8 +961,8 @@ void RegEx::appendReplaced(std::string& out, std::string_view text, TextEdits* e
     impl_->releaseFound();
 }
 
-size_t RegEx::replaceInto(std::string& out, std::string_view text, std::string_view replacement,
-                          bool all, TextEdits* edits)
+size_t RegEx::replaceInto(
+    std::string& out, std::string_view text, std::string_view replacement, bool all, TextEdits* edits)
 {
     const size_t count = collectReplacements(text, replacement, all);
     if (count > 0)

@@ -92,8 +92,7 @@ public:
     // empty match (skipped or replaced), so that every loop advances.
     // Throws RegExException for a pattern that does not compile and for any
     // match failure other than "no match".
-    std::optional<RegExMatch> Search(std::string_view text, size_t startByte,
-                                     bool notEmptyAtStart = false);
+    std::optional<RegExMatch> Search(std::string_view text, size_t startByte, bool notEmptyAtStart = false);
 
     // The text with the first match, or every match when ReplaceAllMatches,
     // replaced by ReplacementPattern.
@@ -149,8 +148,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    size_t replaceInto(std::string& out, std::string_view text, std::string_view replacement,
-                       bool all, TextEdits* edits = nullptr);
+    size_t replaceInto(
+        std::string& out, std::string_view text, std::string_view replacement, bool all, TextEdits* edits = nullptr);
     // Finds the matches of a replacement and expands what each becomes, in
     // the engine's own buffers; returns how many.
     size_t collectReplacements(std::string_view text, std::string_view replacement, bool all);

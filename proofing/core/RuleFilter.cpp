@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <new>
 #include <iterator>
-#include <unordered_map>
+#include <new>
 #include <optional>
+#include <unordered_map>
 
 namespace tv {
 
@@ -59,8 +59,7 @@ inline bool continuation(unsigned char b)
 
 // Runs work(k) for every k below `parts`: on threads of their own when there
 // are several, with `between`, if given, called again and again meanwhile.
-template <typename Work>
-void runInParts(size_t parts, const Work& work, const std::function<void()>& between = {})
+template <typename Work> void runInParts(size_t parts, const Work& work, const std::function<void()>& between = {})
 {
     if (parts == 1) {
         work(size_t(0));
@@ -115,10 +114,9 @@ FoldClass filterFoldClass(uint32_t cp)
         return FoldClass::Folded;
     // Japanese text: punctuation, symbols, kana, kanji, full-width forms.
     // None of these has another case.
-    if ((cp >= 0x2010 && cp <= 0x2027) || (cp >= 0x2030 && cp <= 0x205E) ||
-        (cp >= 0x2190 && cp <= 0x23FF) || (cp >= 0x2500 && cp <= 0x25FF) ||
-        (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-        (cp >= 0xFF00 && cp <= 0xFFEF))
+    if ((cp >= 0x2010 && cp <= 0x2027) || (cp >= 0x2030 && cp <= 0x205E) || (cp >= 0x2190 && cp <= 0x23FF)
+        || (cp >= 0x2500 && cp <= 0x25FF) || (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF)
+        || (cp >= 0xFF00 && cp <= 0xFFEF))
         return FoldClass::CaseFree;
     return FoldClass::Unknown;
 }
@@ -359,15 +357,12 @@ private:
             bool letter = false;
             if (caseless_) {
                 switch (filterFoldClass(cp)) {
-                case FoldClass::CaseFree:
-                    break;
+                case FoldClass::CaseFree: break;
                 case FoldClass::Folded:
                     cp = foldLetter(cp);
                     letter = true;
                     break;
-                case FoldClass::Unknown:
-                    unknown();
-                    return;
+                case FoldClass::Unknown: unknown(); return;
                 }
             }
             std::string c;
@@ -399,9 +394,9 @@ private:
         // A group that must match, with what it tells.
         void group(const Outcome& o, bool once)
         {
-            if (once && o.exact && o.exact->size() <= kMaxFactors &&
-                std::all_of(o.exact->begin(), o.exact->end(),
-                            [&](const Factor& f) { return f.folded == caseless_; })) {
+            if (once && o.exact && o.exact->size() <= kMaxFactors
+                && std::all_of(
+                    o.exact->begin(), o.exact->end(), [&](const Factor& f) { return f.folded == caseless_; })) {
                 std::vector<std::string> texts;
                 bool letters = false;
                 for (const Factor& f : *o.exact) {
@@ -488,10 +483,7 @@ private:
     char peek(size_t k = 0) const { return i_ + k < p_.size() ? p_[i_ + k] : '\0'; }
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-    static bool isAsciiAlnum(char c)
-    {
-        return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-    }
+    static bool isAsciiAlnum(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
     // A repeat after an item, with its lazy or possessive mark.
     Repeat repeat()
@@ -674,18 +666,26 @@ private:
             repeatedLiteral(b, chars.back());
             return;
         }
-        case 'E':
-            return;
-        case 'd': case 'D': case 'w': case 'W': case 's': case 'S': case 'h': case 'H':
-        case 'v': case 'V': case 'R': case 'X':
-            repeatedUnknown(b);
-            return;
+        case 'E': return;
+        case 'd':
+        case 'D':
+        case 'w':
+        case 'W':
+        case 's':
+        case 'S':
+        case 'h':
+        case 'H':
+        case 'v':
+        case 'V':
+        case 'R':
+        case 'X': repeatedUnknown(b); return;
         case 'N':
             if (peek() == '{')
                 throw GiveUp{};
             repeatedUnknown(b);
             return;
-        case 'p': case 'P':
+        case 'p':
+        case 'P':
             if (peek() == '{') {
                 const size_t close = p_.find('}', i_);
                 if (close == std::string_view::npos)
@@ -698,7 +698,13 @@ private:
             }
             repeatedUnknown(b);
             return;
-        case 'b': case 'B': case 'A': case 'z': case 'Z': case 'G': case 'K':
+        case 'b':
+        case 'B':
+        case 'A':
+        case 'z':
+        case 'Z':
+        case 'G':
+        case 'K':
             b.unknown();
             if (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{')
                 throw GiveUp{};
@@ -785,12 +791,8 @@ private:
             if (c == '|' || c == ')')
                 break;
             switch (c) {
-            case '\\':
-                escape(b);
-                break;
-            case '(':
-                group(b, depth);
-                break;
+            case '\\': escape(b); break;
+            case '(': group(b, depth); break;
             case '[': {
                 bool letters = false;
                 const auto texts = characterClass(b.caseless(), letters);
@@ -815,8 +817,7 @@ private:
             case '*':
             case '+':
             case '?':
-            case '{':
-                throw GiveUp{};
+            case '{': throw GiveUp{};
             default: {
                 size_t j = i_;
                 const uint32_t cp = decodeAt(p_, j);
@@ -926,11 +927,23 @@ private:
         }
         i_ += 2;
         switch (e) {
-        case 't': case 'n': case 'r': case 'f': case 'a': case 'e':
-        case 'd': case 'D': case 'w': case 'W': case 's': case 'S': case 'h': case 'H': case 'v': case 'V':
-            return 1;
-        case 'R':
-            return 2; // CR LF
+        case 't':
+        case 'n':
+        case 'r':
+        case 'f':
+        case 'a':
+        case 'e':
+        case 'd':
+        case 'D':
+        case 'w':
+        case 'W':
+        case 's':
+        case 'S':
+        case 'h':
+        case 'H':
+        case 'v':
+        case 'V': return 1;
+        case 'R': return 2; // CR LF
         case 'x':
             if (peek() == '{') {
                 const size_t close = p_.find('}', i_);
@@ -946,7 +959,8 @@ private:
             if (peek() == '{')
                 throw GiveUp{};
             return 1;
-        case 'p': case 'P':
+        case 'p':
+        case 'P':
             if (peek() == '{') {
                 const size_t close = p_.find('}', i_);
                 if (close == std::string_view::npos)
@@ -970,8 +984,11 @@ private:
             // A repeat that follows takes the last character alone.
             return plus(chars - 1, times(1, repeatMax()));
         }
-        case 'b': case 'B': case 'A': case 'z': case 'Z':
-            return assertion();
+        case 'b':
+        case 'B':
+        case 'A':
+        case 'z':
+        case 'Z': return assertion();
         default:
             // \G and \K move what a match is, back references, octal codes,
             // and everything else.
@@ -1033,8 +1050,7 @@ private:
                     }
                     // Extended mode reads the pattern otherwise; recursion,
                     // conditions and callouts are not followed.
-                    if (c != 'i' && c != 'm' && c != 's' && c != 'n' && c != 'U' && c != 'J' && c != '-' &&
-                        c != '^')
+                    if (c != 'i' && c != 'm' && c != 's' && c != 'n' && c != 'U' && c != 'J' && c != '-' && c != '^')
                         throw GiveUp{};
                     ++i_;
                 }
@@ -1066,12 +1082,8 @@ private:
                 if (item == 0)
                     continue;
                 break;
-            case '(':
-                total = plus(total, group(depth));
-                continue;
-            case '[':
-                item = characterClass();
-                break;
+            case '(': total = plus(total, group(depth)); continue;
+            case '[': item = characterClass(); break;
             case '.':
                 ++i_;
                 item = 1;
@@ -1084,8 +1096,7 @@ private:
             case '*':
             case '+':
             case '?':
-            case '{':
-                throw GiveUp{};
+            case '{': throw GiveUp{};
             default: {
                 size_t j = i_;
                 decodeAt(p_, j);
@@ -1245,9 +1256,8 @@ LiteralCounter::LiteralCounter(const std::vector<std::string>& literals)
     std::vector<int32_t> order(literals.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
-        return literals[static_cast<size_t>(x)] < literals[static_cast<size_t>(y)];
-    });
+    std::stable_sort(order.begin(), order.end(),
+        [&](int32_t x, int32_t y) { return literals[static_cast<size_t>(x)] < literals[static_cast<size_t>(y)]; });
     std::vector<int32_t> parent{-1};
     std::vector<uint16_t> inClass{0};
     a.literal.assign(1, -1);
@@ -1333,8 +1343,7 @@ void LiteralCounter::count(std::string_view text, std::vector<int64_t>& counts, 
 namespace {
 
 // Calls hit(literal) for every literal that ends where state s stands.
-template <typename Automaton, typename Hit>
-inline void literalsEndingAt(const Automaton& a, int32_t s, Hit&& hit)
+template <typename Automaton, typename Hit> inline void literalsEndingAt(const Automaton& a, int32_t s, Hit&& hit)
 {
     if (!a.reports[static_cast<size_t>(s)])
         return;
@@ -1366,8 +1375,8 @@ int32_t LiteralCounter::advance(std::string_view piece, int32_t state) const
     return runAutomaton(*automaton_, piece, state, [](int32_t, size_t) {});
 }
 
-void LiteralCounter::count(std::string_view text, std::vector<int64_t>& counts, int64_t sign,
-                           int32_t& state, Changed* changed) const
+void LiteralCounter::count(
+    std::string_view text, std::vector<int64_t>& counts, int64_t sign, int32_t& state, Changed* changed) const
 {
     if (size_ == 0)
         return;
@@ -1381,8 +1390,7 @@ void LiteralCounter::count(std::string_view text, std::vector<int64_t>& counts, 
 }
 
 void LiteralCounter::count(std::string_view text, std::vector<int64_t>& counts, int64_t sign, int32_t& state,
-                           const std::vector<uint8_t>& wanted, size_t base, std::vector<Occurrence>& found,
-                           Changed* changed) const
+    const std::vector<uint8_t>& wanted, size_t base, std::vector<Occurrence>& found, Changed* changed) const
 {
     if (size_ == 0)
         return;
@@ -1399,8 +1407,8 @@ void LiteralCounter::count(std::string_view text, std::vector<int64_t>& counts, 
     });
 }
 
-void LiteralCounter::countSideBySide(std::span<Lane> lanes, std::vector<int64_t>& counts, int64_t sign,
-                                     const std::vector<uint8_t>* wanted) const
+void LiteralCounter::countSideBySide(
+    std::span<Lane> lanes, std::vector<int64_t>& counts, int64_t sign, const std::vector<uint8_t>* wanted) const
 {
     if (size_ == 0)
         return;
@@ -1435,12 +1443,11 @@ void LiteralCounter::countSideBySide(std::span<Lane> lanes, std::vector<int64_t>
     }
     for (Lane& lane : lanes)
         lane.state = runAutomaton(a, lane.piece.substr(common), lane.state,
-                                  [&](int32_t literal, size_t end) { hit(lane, literal, common + end); });
+            [&](int32_t literal, size_t end) { hit(lane, literal, common + end); });
 }
 
-size_t LiteralCounter::countWhileApart(std::string_view tail, int32_t& was, int32_t& now,
-                                       std::vector<int64_t>& counts, const std::vector<uint8_t>* wanted, size_t base,
-                                       std::vector<Occurrence>* found, Changed* changed) const
+size_t LiteralCounter::countWhileApart(std::string_view tail, int32_t& was, int32_t& now, std::vector<int64_t>& counts,
+    const std::vector<uint8_t>* wanted, size_t base, std::vector<Occurrence>* found, Changed* changed) const
 {
     if (size_ == 0)
         return 0;
@@ -1663,13 +1670,12 @@ namespace {
 // With `wanted`, the occurrences of the literals it marks go to the lanes'
 // own lists in `found`, at `base` plus their offset in the piece.
 void countInLanes(const LiteralCounter& counter, std::string_view piece, size_t margin, int32_t& state,
-                  std::vector<int64_t>& counts, const std::vector<uint8_t>* wanted = nullptr, size_t base = 0,
-                  std::span<std::vector<LiteralCounter::Occurrence>> found = {})
+    std::vector<int64_t>& counts, const std::vector<uint8_t>* wanted = nullptr, size_t base = 0,
+    std::span<std::vector<LiteralCounter::Occurrence>> found = {})
 {
-    const size_t lanes =
-        piece.size() < std::max(kSideBySideBytes, LiteralCounter::kSideBySide * kLaneToWarmUp * margin)
-            ? 1
-            : LiteralCounter::kSideBySide;
+    const size_t lanes = piece.size() < std::max(kSideBySideBytes, LiteralCounter::kSideBySide * kLaneToWarmUp * margin)
+        ? 1
+        : LiteralCounter::kSideBySide;
     std::vector<LiteralCounter::Lane> read(lanes);
     size_t from = 0;
     for (size_t k = 0; k < lanes; ++k) {
@@ -1734,7 +1740,7 @@ void RuleFilter::count(std::string_view text, Counted& counted, const std::funct
         const size_t exactFrom = charStartBefore(text, from, exact_.margin);
         int32_t state = exact_.counter->advance(text.substr(exactFrom, from - exactFrom), 0);
         countInLanes(*exact_.counter, piece, exact_.margin, state, exactCounts, tracking_ ? &tracked_ : nullptr, from,
-                     std::span(counted.found_).subspan(t * LiteralCounter::kSideBySide, LiteralCounter::kSideBySide));
+            std::span(counted.found_).subspan(t * LiteralCounter::kSideBySide, LiteralCounter::kSideBySide));
         if (folded_.counter->size() == 0)
             return;
         const size_t foldedFrom = charStartBefore(text, from, folded_.margin);
@@ -1809,8 +1815,8 @@ void RuleFilter::scan(std::string_view text, const std::function<void()>& betwee
 
 bool RuleFilter::occurs(size_t r, const std::vector<int64_t>& exact, const std::vector<int64_t>& folded) const
 {
-    const std::span<const int32_t> factors(factorIds_.data() + factorsFrom_[r],
-                                           factorIds_.data() + factorsFrom_[r + 1]);
+    const std::span<const int32_t> factors(
+        factorIds_.data() + factorsFrom_[r], factorIds_.data() + factorsFrom_[r + 1]);
     if (factors.empty())
         return true;
     for (int32_t f : factors)
@@ -1850,8 +1856,8 @@ void RuleFilter::reviewRules(const std::vector<int32_t>& factors, size_t firstId
     }
 }
 
-void RuleFilter::updateSide(std::string_view text, const TextEdits& edits, bool folded,
-                            const std::function<void()>& between)
+void RuleFilter::updateSide(
+    std::string_view text, const TextEdits& edits, bool folded, const std::function<void()>& between)
 {
     Side& side = folded ? folded_ : exact_;
     const LiteralCounter& counter = *side.counter;
@@ -1920,8 +1926,8 @@ void RuleFilter::updateSide(std::string_view text, const TextEdits& edits, bool 
         size_t to = groupEnd;
         while (to < n) {
             const size_t windowEnd = ahead(to);
-            const size_t read = counter.countWhileApart(form(text.substr(to, windowEnd - to)), was, now,
-                                                        side.counts, wanted, to, found, changed);
+            const size_t read = counter.countWhileApart(
+                form(text.substr(to, windowEnd - to)), was, now, side.counts, wanted, to, found, changed);
             if (read != std::string_view::npos) {
                 // Folded text is not read in the text's own bytes: the
                 // window's end stands for where they met.
@@ -1946,9 +1952,7 @@ void RuleFilter::updateSide(std::string_view text, const TextEdits& edits, bool 
     if (!change)
         return;
     std::stable_sort(change->found.begin(), change->found.end(),
-                     [](const LiteralCounter::Occurrence& a, const LiteralCounter::Occurrence& b) {
-                         return a.literal < b.literal;
-                     });
+        [](const LiteralCounter::Occurrence& a, const LiteralCounter::Occurrence& b) { return a.literal < b.literal; });
     const auto index = static_cast<uint32_t>(changes_.size() - 1);
     for (size_t j = 0; j < change->found.size(); ++j)
         if (j == 0 || change->found[j].literal != change->found[j - 1].literal) {
@@ -2053,9 +2057,9 @@ void RuleFilter::bringUpToDate(int32_t literal)
         if (nextFound != places.foundIn.end() && *nextFound == places.changesSeen) {
             ++nextFound;
             added = std::lower_bound(change.found.begin(), change.found.end(), literal,
-                                     [](const LiteralCounter::Occurrence& o, int32_t l) { return o.literal < l; });
-            addedEnd = std::find_if(added, change.found.end(),
-                                    [&](const LiteralCounter::Occurrence& o) { return o.literal != literal; });
+                [](const LiteralCounter::Occurrence& o, int32_t l) { return o.literal < l; });
+            addedEnd = std::find_if(
+                added, change.found.end(), [&](const LiteralCounter::Occurrence& o) { return o.literal != literal; });
         }
         ++places.changesSeen;
         movePlaces(places.starts, change.pieces, length);
@@ -2113,7 +2117,7 @@ const std::vector<RegEx::StartSpan>* RuleFilter::startSpans(size_t index)
         std::vector<RegEx::StartSpan> merged;
         merged.reserve(spans_.size() + one.size());
         std::merge(spans_.begin(), spans_.end(), one.begin(), one.end(), std::back_inserter(merged),
-                   [](const RegEx::StartSpan& a, const RegEx::StartSpan& b) { return a.first < b.first; });
+            [](const RegEx::StartSpan& a, const RegEx::StartSpan& b) { return a.first < b.first; });
         spans_.clear();
         for (const RegEx::StartSpan& s : merged) {
             if (!spans_.empty() && s.first <= spans_.back().last + kCallBytes)

@@ -1,8 +1,8 @@
 #include "proofing/core/RuleLoading.h"
 
+#include "dictionary/core/StepYield.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
-#include "dictionary/core/StepYield.h"
 
 namespace tv {
 

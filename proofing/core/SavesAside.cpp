@@ -39,13 +39,12 @@ bool SavesAside::touches(const std::string& path) const
     // Outputs are mostly new files: their path says all, and the file being
     // read needs no look of its own.
     const FileId id = replacing_ > 0 ? idOf(path) : FileId{};
-    return std::any_of(started_.begin(), started_.end(), [&](const std::shared_ptr<Save>& s) {
-        return s->target == path || s->targetId == id;
-    });
+    return std::any_of(started_.begin(), started_.end(),
+        [&](const std::shared_ptr<Save>& s) { return s->target == path || s->targetId == id; });
 }
 
 void SavesAside::start(const std::string& target, const std::string& source, std::string place, size_t bytes,
-                       Write write, const std::function<void()>& wait)
+    Write write, const std::function<void()>& wait)
 {
     auto save = std::make_shared<Save>();
     save->target = target;
@@ -64,8 +63,8 @@ void SavesAside::start(const std::string& target, const std::string& source, std
             if (s->done.load(std::memory_order_acquire))
                 continue;
             held += s->bytes;
-            if (++underWay >= inFlightLimit_ || held > inFlightBytes_ || s->target == target ||
-                s->targetId == save->targetId || s->source == target || s->target == source)
+            if (++underWay >= inFlightLimit_ || held > inFlightBytes_ || s->target == target
+                || s->targetId == save->targetId || s->source == target || s->target == source)
                 return true;
         }
         return false;

@@ -45,8 +45,8 @@ public:
     // save for a failure. `write` returns the folder it renamed a file into,
     // to be synced before the save counts as ended, or nothing.
     using Write = std::function<std::string()>;
-    void start(const std::string& target, const std::string& source, std::string place, size_t bytes,
-               Write write, const std::function<void()>& wait);
+    void start(const std::string& target, const std::string& source, std::string place, size_t bytes, Write write,
+        const std::function<void()>& wait);
 
     // Whether a save that writes the file at `path` (by its path, or as the
     // same file under another) has not been collected yet.

@@ -56,8 +56,8 @@ FolderItem findScript(const FolderItem& scriptFolder, std::string_view name)
     return script;
 }
 
-std::string runScriptFile(const std::string& path, const std::vector<std::string>& arguments,
-                          const std::function<void()>& cancelTest)
+std::string runScriptFile(
+    const std::string& path, const std::vector<std::string>& arguments, const std::function<void()>& cancelTest)
 {
     QProcess process;
     QStringList args;
@@ -134,14 +134,14 @@ std::string scriptOutputText(std::string_view bytes, const detectKanji& detector
 }
 
 std::string runScriptRule(const FolderItem& script, const ScriptValues& values, const detectKanji& detector,
-                          const std::function<void()>& cancelTest)
+    const std::function<void()>& cancelTest)
 {
     if (!script)
         throw NilObjectException("no script");
     std::string output;
     if (script.MacType() == "osas") {
-        output = applescriptKick({script.AbsolutePath(), values.matchText, values.itemName,
-            int64_t(values.matchStart), int64_t(values.matchEndLess), int64_t(values.ruleReplaceCount)});
+        output = applescriptKick({script.AbsolutePath(), values.matchText, values.itemName, int64_t(values.matchStart),
+            int64_t(values.matchEndLess), int64_t(values.ruleReplaceCount)});
     } else {
         output = runScriptFile(script.path(),
             {values.matchText, values.itemName, Str(values.matchStart), Str(values.matchEndLess),

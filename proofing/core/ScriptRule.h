@@ -32,9 +32,9 @@ FolderItem findScript(const FolderItem& scriptFolder, std::string_view name);
 // What a script is handed for one match.
 struct ScriptValues {
     std::string matchText;
-    std::string itemName; // the file's display name, or "クリップボード"
-    int32_t matchStart = 0;    // 1-based character position
-    int32_t matchEndLess = 0;  // last position less the first: the length less one
+    std::string itemName;     // the file's display name, or "クリップボード"
+    int32_t matchStart = 0;   // 1-based character position
+    int32_t matchEndLess = 0; // last position less the first: the length less one
     int32_t ruleReplaceCount = 0;
 };
 
@@ -50,7 +50,7 @@ public:
 // is asked while the script runs; when it throws, the script is ended and the
 // exception goes on.
 std::string runScriptRule(const FolderItem& script, const ScriptValues& values, const detectKanji& detector,
-                          const std::function<void()>& cancelTest);
+    const std::function<void()>& cancelTest);
 
 // The most a script may print for one match, far beyond any replacement; a
 // script that prints more is ended and fails.
@@ -58,8 +58,8 @@ constexpr size_t kScriptOutputLimit = size_t(16) * 1024 * 1024;
 
 // The script file run with these arguments: what it printed on standard
 // output, as bytes.
-std::string runScriptFile(const std::string& path, const std::vector<std::string>& arguments,
-                          const std::function<void()>& cancelTest);
+std::string runScriptFile(
+    const std::string& path, const std::vector<std::string>& arguments, const std::function<void()>& cancelTest);
 
 // A script's output in UTF-8: its encoding detected over the whole output.
 std::string scriptOutputText(std::string_view bytes, const detectKanji& detector);

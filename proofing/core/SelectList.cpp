@@ -28,8 +28,8 @@ std::vector<std::string> splitCandidates(std::string_view list)
     return fields;
 }
 
-SelectList makeSelectRows(std::string_view candidates, std::string_view matched, std::string_view notes,
-                          const std::function<void()>& step)
+SelectList makeSelectRows(
+    std::string_view candidates, std::string_view matched, std::string_view notes, const std::function<void()>& step)
 {
     SelectList list;
     size_t width0 = 0;

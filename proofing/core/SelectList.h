@@ -30,7 +30,7 @@ extern const char* const kKeepMatchCaption;
 // (the worker yields there). An empty candidate text offers no candidate; a
 // note beyond the last candidate has no row and is dropped.
 SelectList makeSelectRows(std::string_view candidates, std::string_view matched, std::string_view notes,
-                          const std::function<void()>& step = {});
+    const std::function<void()>& step = {});
 
 // The fields of a candidate or note list.
 std::vector<std::string> splitCandidates(std::string_view list);

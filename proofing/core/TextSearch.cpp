@@ -19,9 +19,7 @@ inline uint32_t decode(std::string_view s, size_t& i)
         return b0;
     }
     const size_t n = s.size();
-    auto cont = [&](size_t k) -> uint32_t {
-        return k < n ? static_cast<unsigned char>(s[k]) & 0x3Fu : 0u;
-    };
+    auto cont = [&](size_t k) -> uint32_t { return k < n ? static_cast<unsigned char>(s[k]) & 0x3Fu : 0u; };
     uint32_t cp;
     if (b0 >= 0xF0) {
         cp = ((b0 & 0x07u) << 18) | (cont(i + 1) << 12) | (cont(i + 2) << 6) | cont(i + 3);
@@ -53,8 +51,7 @@ std::vector<uint32_t> foldedCodePoints(std::string_view s)
     return out;
 }
 
-std::optional<TextRange> findFolded(std::string_view text, const std::vector<uint32_t>& needle,
-                                    size_t startByte)
+std::optional<TextRange> findFolded(std::string_view text, const std::vector<uint32_t>& needle, size_t startByte)
 {
     if (needle.empty())
         return std::nullopt;
@@ -88,16 +85,15 @@ std::optional<TextRange> findBytes(std::string_view text, std::string_view find,
 
 } // namespace
 
-std::optional<TextRange> findText(std::string_view text, std::string_view find, size_t startByte,
-                                  bool caseSensitive)
+std::optional<TextRange> findText(std::string_view text, std::string_view find, size_t startByte, bool caseSensitive)
 {
     if (caseSensitive)
         return findBytes(text, find, startByte);
     return findFolded(text, foldedCodePoints(find), startByte);
 }
 
-size_t replaceAllText(std::string& text, std::string_view find, std::string_view replacement,
-                      bool caseSensitive, TextEdits* edits)
+size_t replaceAllText(
+    std::string& text, std::string_view find, std::string_view replacement, bool caseSensitive, TextEdits* edits)
 {
     const std::vector<uint32_t> needle = caseSensitive ? std::vector<uint32_t>{} : foldedCodePoints(find);
     std::vector<ReplacedPiece> pieces;

@@ -21,13 +21,12 @@ struct TextRange {
 
 // The first occurrence of `find` that begins at or after byte offset
 // `startByte` (a character boundary). An empty `find` finds nothing.
-std::optional<TextRange> findText(std::string_view text, std::string_view find, size_t startByte,
-                                  bool caseSensitive);
+std::optional<TextRange> findText(std::string_view text, std::string_view find, size_t startByte, bool caseSensitive);
 
 // Replaces every occurrence of `find` in `text`; text put in is not searched
 // again. Returns the number of occurrences replaced. With `edits`, every
 // replaced piece is recorded there.
-size_t replaceAllText(std::string& text, std::string_view find, std::string_view replacement,
-                      bool caseSensitive, TextEdits* edits = nullptr);
+size_t replaceAllText(std::string& text, std::string_view find, std::string_view replacement, bool caseSensitive,
+    TextEdits* edits = nullptr);
 
 } // namespace tv

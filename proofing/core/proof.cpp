@@ -20,8 +20,7 @@ namespace tv {
 
 bool proof::filterRules = true;
 
-const char* const kPassFailureMessage =
-    "正規表現の表記、あるいはファイル関連のエラーです。校正を終了します。";
+const char* const kPassFailureMessage = "正規表現の表記、あるいはファイル関連のエラーです。校正を終了します。";
 
 namespace {
 
@@ -118,8 +117,7 @@ public:
 
     std::string scriptOutput(EditCursor& cursor, const EditCursor::Found& found, int ruleReplaceCount) override
     {
-        return pass_.runScript(cursor.charsBefore(found), std::string(cursor.matchedText(found)),
-                               ruleReplaceCount);
+        return pass_.runScript(cursor.charsBefore(found), std::string(cursor.matchedText(found)), ruleReplaceCount);
     }
 
     std::optional<std::string> decide(EditCursor& cursor, const EditCursor::Found& found, std::string proposed) override
@@ -135,16 +133,13 @@ public:
             pass_.view_->loadCheckText(cursor.wholeText());
             pass_.grepWindowOpen(true);
             const std::string& comment = pass_.ruleList_.commentList[static_cast<size_t>(pass_.ruleIndex_)];
-            pass_.view_->setReplaceHelpTag(!pass_.app_.isSelectRep && !comment.empty() ? comment
-                                                                                     : "置換する文字列です。");
+            pass_.view_->setReplaceHelpTag(
+                !pass_.app_.isSelectRep && !comment.empty() ? comment : "置換する文字列です。");
         }
         return pass_.confirmMatch(cursor.charsBefore(found), std::string(cursor.matchedText(found)), proposed);
     }
 
-    void runAside(size_t bytes, const std::function<void()>& work) override
-    {
-        computeAside(bytes, work);
-    }
+    void runAside(size_t bytes, const std::function<void()>& work) override { computeAside(bytes, work); }
 
     void replaced(int ruleReplaceCount) override
     {
@@ -479,8 +474,7 @@ void proof::applyRules()
             }
             isScriptRule = true;
         }
-        const bool atOnce =
-            app_.isFastProof && !isScriptRule && !app_.isManualRep && !app_.isSelectRep;
+        const bool atOnce = app_.isFastProof && !isScriptRule && !app_.isManualRep && !app_.isSelectRep;
         // A rule that cannot match is not searched; all else it does as
         // usual, and a pattern the engine rejects still ends the pass here.
         const bool searched = !filter_ || filter_->mayMatch(i);
@@ -561,8 +555,9 @@ void proof::readNextItem()
         if (idle == readAhead_.end())
             return;
         // Its output's path is looked up aside as well.
-        idle->start(next, detector_, filter_.get(), [] { yieldToOthers(); },
-                    expectedOutputPath(app_, next, outputName(next.Name(), app_.makeFormatStr(app_.prefExtension))));
+        idle->start(
+            next, detector_, filter_.get(), [] { yieldToOthers(); },
+            expectedOutputPath(app_, next, outputName(next.Name(), app_.makeFormatStr(app_.prefExtension))));
     }
 }
 
@@ -635,7 +630,7 @@ void proof::saveTextFile(std::string text)
         targetPath, sourcePath, itemPlace_, bytes,
         [targetPath, sourcePath, creator, bytes = std::move(text)] {
             return writeOutput(FolderItem::fromPath(targetPath), FolderItem::fromPath(sourcePath), bytes, creator,
-                               FolderSync::ByCaller);
+                FolderSync::ByCaller);
         },
         [] { yieldToOthers(); });
     // The output is a file queued next, by its name or another: that file is
@@ -666,20 +661,14 @@ void proof::beforeOthersAct()
     collectSaves(true);
 }
 
-void proof::notifyResult(bool manyFiles, bool changed, int32_t filesDone, int32_t savedCount,
-                         int32_t replacements)
+void proof::notifyResult(bool manyFiles, bool changed, int32_t filesDone, int32_t savedCount, int32_t replacements)
 {
-    const ResultNotice notice =
-        resultNotice(app_, manyFiles, changed, filesDone, savedCount, replacements, unsavedCount_);
+    const ResultNotice notice
+        = resultNotice(app_, manyFiles, changed, filesDone, savedCount, replacements, unsavedCount_);
     switch (notice.kind) {
-    case ResultNotice::Kind::None:
-        return;
-    case ResultNotice::Kind::Beep:
-        services().beep();
-        return;
-    case ResultNotice::Kind::Sheet:
-        noticeAndWait(notice.message, notice.summary ? &*notice.summary : nullptr);
-        return;
+    case ResultNotice::Kind::None: return;
+    case ResultNotice::Kind::Beep: services().beep(); return;
+    case ResultNotice::Kind::Sheet: noticeAndWait(notice.message, notice.summary ? &*notice.summary : nullptr); return;
     }
 }
 

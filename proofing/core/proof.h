@@ -45,14 +45,11 @@ public:
     // and waits for the user.
     void saveTextFile(std::string text);
     // The result notice at the end of a pass, as the settings ask.
-    void notifyResult(bool manyFiles, bool changed, int32_t filesDone, int32_t savedCount,
-                      int32_t replacements);
-    static std::string grepStrConv(std::string_view text, std::string_view pair,
-                                   std::string_view character);
+    void notifyResult(bool manyFiles, bool changed, int32_t filesDone, int32_t savedCount, int32_t replacements);
+    static std::string grepStrConv(std::string_view text, std::string_view pair, std::string_view character);
     // Fills the candidate palette for one match (and leaves it hidden): row 0
     // keeps the match, the candidates and their notes follow.
-    void makeSelectList(const std::string& candidates, const std::string& matched,
-                        const std::string& notes);
+    void makeSelectList(const std::string& candidates, const std::string& matched, const std::string& notes);
 
     // What the pass has counted (for its starters and tests).
     int32_t filesDone() const { return filesDone_; }
@@ -98,8 +95,7 @@ private:
     void userWait();
     // Shows one match of a confirming rule and waits for the answer: the
     // text to put in, or nothing to leave the match.
-    std::optional<std::string> confirmMatch(int64_t start, const std::string& matchText,
-                                            const std::string& proposed);
+    std::optional<std::string> confirmMatch(int64_t start, const std::string& matchText, const std::string& proposed);
     // The script of the current rule run for one match: its output.
     std::string runScript(int64_t start, const std::string& matchText, int ruleReplaceCount);
     // Ends the pass when the user has asked to cancel it.

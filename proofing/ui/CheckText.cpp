@@ -3,10 +3,10 @@
 #include "platform/core/Text.h"
 #include "platform/ui/FieldText.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QPlainTextEdit>
 
 namespace tv {
 

@@ -1,7 +1,7 @@
 #include "proofing/ui/PassWindows.h"
 
-#include "app/ui/Shell.h"
 #include "app/ui/SharedDialogs.h"
+#include "app/ui/Shell.h"
 #include "platform/core/Dispatch.h"
 #include "proofing/core/proof.h"
 #include "proofing/ui/grepWindow.h"

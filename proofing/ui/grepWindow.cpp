@@ -12,12 +12,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QWidget>
@@ -36,6 +36,7 @@ const char* const kTextFont = "Osaka";
 
 // The design, 351 x 338, in the order the window creates its controls: the
 // later ones lie above the earlier ones.
+// clang-format off
 const std::vector<ControlSpec>& controlTable()
 {
     static const std::vector<ControlSpec> table = {
@@ -72,6 +73,7 @@ const std::vector<ControlSpec>& controlTable()
     };
     return table;
 }
+// clang-format on
 
 // The window's Qt side: places its controls after every resize and keeps
 // the expanded height.
@@ -238,8 +240,8 @@ void grepWindow::Event_Open()
             screen = QGuiApplication::primaryScreen();
         if (screen) {
             const QRect area = screen->availableGeometry();
-            w->setGeometry(area.x() + (area.width() - designWidth) / 2,
-                area.y() + (area.height() - designHeight) / 2, designWidth, compactHeight);
+            w->setGeometry(area.x() + (area.width() - designWidth) / 2, area.y() + (area.height() - designHeight) / 2,
+                designWidth, compactHeight);
         }
     }
     setSearchText("");

@@ -12,11 +12,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBlock>
-#include <QPlainTextEdit>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -62,17 +62,14 @@ protected:
         // row; the arrows up and down and the page keys are the list's own.
         switch (event->key()) {
         case Qt::Key_Left:
-        case Qt::Key_Right:
-            event->accept();
-            return;
+        case Qt::Key_Right: event->accept(); return;
         case Qt::Key_Home:
         case Qt::Key_End:
             if (goToRow)
                 guarded([&] { goToRow(event->key() == Qt::Key_Home ? 0 : rowCount() - 1); });
             event->accept();
             return;
-        default:
-            break;
+        default: break;
         }
         if (event->key() == Qt::Key_Space && spaceBar)
             guarded([&] { spaceBar(true); });
@@ -116,8 +113,7 @@ selectPallete::selectPallete() : Window("selectPallete")
 {
     // A floating palette over the confirmation window, without close box.
     grepWindow* over = grepWindow::openInstance();
-    auto* w = new QWidget(over ? over->widget() : nullptr,
-        Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    auto* w = new QWidget(over ? over->widget() : nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     w->setWindowTitle(QStringLiteral("選択置換"));
     w->setFixedSize(220, 151);
 
@@ -159,8 +155,8 @@ selectPallete::selectPallete() : Window("selectPallete")
     table->spaceBar = [this](bool down) { spaceBar(down); };
     table->doubleClick = [this] { selectList_DoubleClick(); };
     table->goToRow = [this](int row) { setListIndex(row); };
-    QObject::connect(table, &QTableWidget::itemSelectionChanged, table,
-        [this] { guarded([this] { selectList_Change(); }); });
+    QObject::connect(
+        table, &QTableWidget::itemSelectionChanged, table, [this] { guarded([this] { selectList_Change(); }); });
 
     setWidget(w);
     list_ = table;
@@ -202,7 +198,8 @@ void selectPallete::fill(const SelectList& rows)
     t->setRowCount(n);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < 2; ++c) {
-            const std::string& text = c == 0 ? rows.rows[static_cast<size_t>(r)].text : rows.rows[static_cast<size_t>(r)].note;
+            const std::string& text
+                = c == 0 ? rows.rows[static_cast<size_t>(r)].text : rows.rows[static_cast<size_t>(r)].note;
             auto* item = new QTableWidgetItem(qs(text));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             if (r % 2 == 0)

@@ -19,7 +19,7 @@
 namespace tv::test {
 
 struct StartedShell {
-    QTemporaryDir dir {QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_shell-XXXXXX")};
+    QTemporaryDir dir{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_shell-XXXXXX")};
     TestServices seam;
     std::unique_ptr<App> app;
 

@@ -70,9 +70,9 @@ private slots:
     {
         QFETCH(int, chosen);
         StartedShell s;
-        QCOMPARE(checkedMembers(s), QList<int> {1});
+        QCOMPARE(checkedMembers(s), QList<int>{1});
         s.choose("dicList", chosen);
-        QCOMPARE(checkedMembers(s), QList<int> {chosen});
+        QCOMPARE(checkedMembers(s), QList<int>{chosen});
         QCOMPARE(s.app->prefDefaultDic, dicList(chosen).Text());
         // No editor opens.
         QCOMPARE(openWindowsOf("dicEdit"), 0);
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(s.app->dicMenuNo, listed + (listedNew ? 1 : 0));
         QCOMPARE(names(s, "dicList"), names(s, "dicEditList"));
         if (!listedNew) {
-            QCOMPARE(checkedMembers(s), QList<int> {2});
+            QCOMPARE(checkedMembers(s), QList<int>{2});
             QCOMPARE(s.app->prefDefaultDic, std::string("d02.dict"));
             QCOMPARE(test::readFile(s.dictFolder() + "/d02.dict"), before);
             return;
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(dicEditList(n).Text(), file.DisplayName());
         QCOMPARE(QString::fromStdString(dicList(n).CommandKey()), commandKey);
         QCOMPARE(dicEditList(n).CommandKey(), std::string());
-        QCOMPARE(checkedMembers(s), QList<int> {n});
+        QCOMPARE(checkedMembers(s), QList<int>{n});
         QCOMPARE(s.app->prefDefaultDic, file.DisplayName());
         if (file.setMacType("dict")) { // the file system keeps codes
             QCOMPARE(file.MacCreator(), std::string("Tv9x"));
@@ -311,7 +311,7 @@ private slots:
         QApplication::sendEvent(link, &leave);
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QTest::mouseClick(link, Qt::LeftButton);
-        QCOMPARE(s.seam.urls, std::vector<std::string> {aboutWin::webAddress()});
+        QCOMPARE(s.seam.urls, std::vector<std::string>{aboutWin::webAddress()});
         QVERIFY(box->isOpen());
         // "OK" closes it; the next command shows a freshly made box.
         QTest::mouseClick(box->controlAs<QWidget>("PushButton1"), Qt::LeftButton);

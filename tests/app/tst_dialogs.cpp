@@ -47,8 +47,7 @@ protected:
 
 // Lets the event loop run, an event at a time, until the condition holds
 // (bounded by turns, not by time).
-template <class F>
-bool pumpUntil(F done, int turns = 100000)
+template <class F> bool pumpUntil(F done, int turns = 100000)
 {
     for (int i = 0; i < turns && !done(); ++i)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -110,13 +109,14 @@ private slots:
         QTest::addColumn<bool>("wider");
         QTest::addColumn<bool>("taller");
         const QString path = QStringLiteral("/home/someone/Documents/校正/Script/convert numbers.sh");
-        QTest::newRow("short texts keep the table's size") << "スクリプトが見つかりません。" << "" << false << false;
+        QTest::newRow("short texts keep the table's size") << "スクリプトが見つかりません。"
+                                                           << "" << false << false;
         QTest::newRow("a path in the detail line") << "スクリプトが見つかりません。" << path << true << false;
         QTest::newRow("a long message wraps")
             << QStringLiteral("正規表現の表記、あるいはファイル関連のエラーです。").repeated(4) << "" << true << true;
         QTest::newRow("lines of detail") << "ファイルの校正を行いました。"
-                                         << "3 ファイル中 2 ファイルの 5 ヶ所を校正\n" + path + "\n" + path
-                                         << true << true;
+                                         << "3 ファイル中 2 ファイルの 5 ヶ所を校正\n" + path + "\n" + path << true
+                                         << true;
     }
     void noticeGrowsToFitItsTexts()
     {
@@ -138,8 +138,8 @@ private slots:
         int bottom = 0;
         for (const char* name : {"notifyMsg", "notifySum"}) {
             auto* label = sheet.controlAs<QLabel>(name);
-            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 20),
-                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label->text());
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, label->width(), 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label->text());
             QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(), name);
             QVERIFY(label->geometry().top() >= bottom);
             QVERIFY(sheet.widget()->rect().contains(label->geometry()));
@@ -257,10 +257,14 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("保存") << "saveButton" << "save";
-        QTest::newRow("キャンセル") << "cancelButton" << "cancel";
-        QTest::newRow("保存しない") << "docloseButton" << "";
-        QTest::newRow("Esc is the cancel button") << "Escape" << "cancel";
+        QTest::newRow("保存") << "saveButton"
+                              << "save";
+        QTest::newRow("キャンセル") << "cancelButton"
+                                    << "cancel";
+        QTest::newRow("保存しない") << "docloseButton"
+                                    << "";
+        QTest::newRow("Esc is the cancel button") << "Escape"
+                                                  << "cancel";
     }
     void questionAnswers()
     {

@@ -2,9 +2,9 @@
 // clipboard commands, with the dialog seam answering.
 
 #include "app/ui/App.h"
-#include "support/Windows.h"
 #include "platform/core/FolderItem.h"
 #include "support/TestServices.h"
+#include "support/Windows.h"
 
 #include "support/Files.h"
 
@@ -19,11 +19,9 @@ using tv::test::writeFile;
 
 namespace {
 
-
-
 // A started program in its own folders, whose passes are only counted.
 struct Program {
-    QTemporaryDir dir {QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_events-XXXXXX")};
+    QTemporaryDir dir{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_events-XXXXXX")};
     test::TestServices seam;
     std::unique_ptr<App> app;
     int passes = 0;
@@ -102,20 +100,70 @@ private slots:
         QTest::addColumn<int>("passes");
         QTest::addColumn<bool>("clip");
         using L = QList<int>;
-        QTest::newRow("other class ignores dict") << "abcd" << "used" << "b.dict" << "" << false << false << "a.dict" << L {1} << QStringList() << 0 << false;
-        QTest::newRow("used, listed") << "Tv9x" << "used" << "B.DICT" << "" << false << true << "b.dict" << L {2} << QStringList() << 0 << false;
-        QTest::newRow("used, unknown name clears every mark") << "Tv9x" << "used" << "none.dict" << "" << false << false << "a.dict" << L {} << QStringList() << 0 << false;
-        QTest::newRow("used without dict") << "Tv9x" << "used" << "" << "" << false << false << "a.dict" << L {1} << QStringList() << 0 << false;
-        QTest::newRow("unknown ID, dict selected") << "Tv9x" << "what" << "b.dict" << "" << false << false << "b.dict" << L {2} << QStringList() << 0 << false;
-        QTest::newRow("quit only answers") << "Tv9x" << "quit" << "" << "" << false << true << "a.dict" << L {1} << QStringList() << 0 << false;
-        QTest::newRow("prof without object") << "Tv9x" << "prof" << "" << "" << false << true << "a.dict" << L {1} << QStringList() << 0 << false;
-        QTest::newRow("prof folder") << "Tv9x" << "prof" << "b.dict" << "in" << false << true << "b.dict" << L {2} << QStringList {"in/one.txt", "in/sub/two.txt"} << 1 << false;
-        QTest::newRow("prof folder while working") << "Tv9x" << "prof" << "" << "in" << true << true << "a.dict" << L {1} << QStringList {"in/one.txt", "in/sub/two.txt"} << 0 << false;
-        QTest::newRow("prof empty folder") << "Tv9x" << "prof" << "" << "empty" << false << true << "a.dict" << L {1} << QStringList() << 0 << false;
-        QTest::newRow("prof refused file") << "Tv9x" << "prof" << "" << "refused.doc" << false << true << "a.dict" << L {1} << QStringList() << 0 << false;
-        QTest::newRow("prof workspace goes through the filter") << "Tv9x" << "prof" << "" << "work.wksp" << false << true << "a.dict" << L {1} << QStringList() << 0 << false;
-        QTest::newRow("clip") << "Tv9x" << "clip" << "" << "" << false << true << "a.dict" << L {1} << QStringList() << 1 << true;
-        QTest::newRow("clip while working") << "Tv9x" << "clip" << "" << "" << true << true << "a.dict" << L {1} << QStringList() << 0 << false;
+        QTest::newRow("other class ignores dict")
+            << "abcd"
+            << "used"
+            << "b.dict"
+            << "" << false << false << "a.dict" << L{1} << QStringList() << 0 << false;
+        QTest::newRow("used, listed") << "Tv9x"
+                                      << "used"
+                                      << "B.DICT"
+                                      << "" << false << true << "b.dict" << L{2} << QStringList() << 0 << false;
+        QTest::newRow("used, unknown name clears every mark")
+            << "Tv9x"
+            << "used"
+            << "none.dict"
+            << "" << false << false << "a.dict" << L{} << QStringList() << 0 << false;
+        QTest::newRow("used without dict") << "Tv9x"
+                                           << "used"
+                                           << ""
+                                           << "" << false << false << "a.dict" << L{1} << QStringList() << 0 << false;
+        QTest::newRow("unknown ID, dict selected")
+            << "Tv9x"
+            << "what"
+            << "b.dict"
+            << "" << false << false << "b.dict" << L{2} << QStringList() << 0 << false;
+        QTest::newRow("quit only answers") << "Tv9x"
+                                           << "quit"
+                                           << ""
+                                           << "" << false << true << "a.dict" << L{1} << QStringList() << 0 << false;
+        QTest::newRow("prof without object") << "Tv9x"
+                                             << "prof"
+                                             << ""
+                                             << "" << false << true << "a.dict" << L{1} << QStringList() << 0 << false;
+        QTest::newRow("prof folder") << "Tv9x"
+                                     << "prof"
+                                     << "b.dict"
+                                     << "in" << false << true << "b.dict" << L{2}
+                                     << QStringList{"in/one.txt", "in/sub/two.txt"} << 1 << false;
+        QTest::newRow("prof folder while working")
+            << "Tv9x"
+            << "prof"
+            << ""
+            << "in" << true << true << "a.dict" << L{1} << QStringList{"in/one.txt", "in/sub/two.txt"} << 0 << false;
+        QTest::newRow("prof empty folder")
+            << "Tv9x"
+            << "prof"
+            << ""
+            << "empty" << false << true << "a.dict" << L{1} << QStringList() << 0 << false;
+        QTest::newRow("prof refused file")
+            << "Tv9x"
+            << "prof"
+            << ""
+            << "refused.doc" << false << true << "a.dict" << L{1} << QStringList() << 0 << false;
+        QTest::newRow("prof workspace goes through the filter")
+            << "Tv9x"
+            << "prof"
+            << ""
+            << "work.wksp" << false << true << "a.dict" << L{1} << QStringList() << 0 << false;
+        QTest::newRow("clip") << "Tv9x"
+                              << "clip"
+                              << ""
+                              << "" << false << true << "a.dict" << L{1} << QStringList() << 1 << true;
+        QTest::newRow("clip while working") << "Tv9x"
+                                            << "clip"
+                                            << ""
+                                            << "" << true << true << "a.dict" << L{1} << QStringList() << 0 << false;
     }
     void appleEvents()
     {
@@ -131,10 +179,10 @@ private slots:
         QFETCH(int, passes);
         QFETCH(bool, clip);
         Program p;
-        QCOMPARE(p.marks(), QList<int> {1});
+        QCOMPARE(p.marks(), QList<int>{1});
         p.app->isWorking = working;
-        bool handled = p.app->Event_HandleAppleEvent(cls.toStdString(), id.toStdString(), dict.toStdString(),
-            p.item(object.toStdString()));
+        bool handled = p.app->Event_HandleAppleEvent(
+            cls.toStdString(), id.toStdString(), dict.toStdString(), p.item(object.toStdString()));
         QCOMPARE(handled, answer);
         QCOMPARE(QString::fromStdString(p.app->prefDefaultDic), current);
         QCOMPARE(p.marks(), marks);
@@ -161,7 +209,7 @@ private slots:
         p.app->Event_OpenDocument(p.item("refused.doc"));
         // The first starts the pass; the others queue behind it.
         QCOMPARE(p.passes, 1);
-        QCOMPARE(p.queue(), (QStringList {"memo.txt", "in/one.txt", "in/sub/two.txt"}));
+        QCOMPARE(p.queue(), (QStringList{"memo.txt", "in/one.txt", "in/sub/two.txt"}));
         // A workspace document queues nothing.
         p.app->Event_OpenDocument(p.item("work.wksp"));
         QCOMPARE(p.queue().size(), 3);
@@ -179,7 +227,7 @@ private slots:
         p.seam.openAnswers.push_back(p.item("memo.txt"));
         p.app->_fileopen_Action();
         QCOMPARE(p.passes, 1);
-        QCOMPARE(p.queue(), QStringList {"memo.txt"});
+        QCOMPARE(p.queue(), QStringList{"memo.txt"});
         // A pass that started meanwhile is not started twice.
         p.seam.openAnswers.push_back(p.item("memo.txt"));
         p.app->_fileopen_Action();
@@ -196,7 +244,7 @@ private slots:
         p.seam.folderAnswers.push_back(p.item("in"));
         p.app->_folderOpen_Action();
         QCOMPARE(p.passes, 1);
-        QCOMPARE(p.queue(), (QStringList {"in/one.txt", "in/sub/two.txt"}));
+        QCOMPARE(p.queue(), (QStringList{"in/one.txt", "in/sub/two.txt"}));
     }
 
     void recentDocuments()
@@ -209,7 +257,7 @@ private slots:
         QCOMPARE(p.passes, 0);
         p.app->_resentListMenu_Action(1);
         QCOMPARE(p.passes, 1);
-        QCOMPARE(p.queue(), QStringList {"memo.txt"});
+        QCOMPARE(p.queue(), QStringList{"memo.txt"});
         // Filtered again with today's settings.
         p.app->dropItem.clear();
         p.app->isWorking = false;
@@ -248,8 +296,8 @@ private slots:
                                               "\xbe\xcf\xa4\xc7\xa4\xb9\xa1\xa3\x0d\x0a\xc6\xf3\xb9\xd4\xcc\xdc"
                                               "\xa1\xa3\x0d\x0a")
                                 << sentence;
-        QTest::newRow("bytes that do not decode") << QByteArray("\x82\xb1\x82\xea\x82\xcd\x93\xfa\xff\xff\x82")
-                                                  << QString();
+        QTest::newRow("bytes that do not decode")
+            << QByteArray("\x82\xb1\x82\xea\x82\xcd\x93\xfa\xff\xff\x82") << QString();
     }
     void loadClipboardFromFile()
     {
@@ -280,8 +328,10 @@ private slots:
         QTest::addColumn<bool>("hasText");
         QTest::addColumn<QString>("creator");
         QTest::addColumn<QString>("expectedCreator");
-        QTest::newRow("text, default creator") << true << "" << "ttxt";
-        QTest::newRow("no text, own creator") << false << "ABCD" << "ABCD";
+        QTest::newRow("text, default creator") << true << ""
+                                               << "ttxt";
+        QTest::newRow("no text, own creator") << false << "ABCD"
+                                              << "ABCD";
     }
     void saveClipboardToFile()
     {
@@ -313,7 +363,7 @@ private slots:
         ::chmod(target.path().c_str(), 0444);
         p.seam.saveAnswers.push_back(target);
         p.app->_saveClip_Action();
-        QCOMPARE(p.seam.messages, std::vector<std::string> {"ファイルの保存ができませんでした。"});
+        QCOMPARE(p.seam.messages, std::vector<std::string>{"ファイルの保存ができませんでした。"});
         QCOMPARE(readFile(target.path()), std::string("古い内容"));
         QCOMPARE(p.passes, 0);
     }

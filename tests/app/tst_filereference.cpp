@@ -29,7 +29,7 @@ void touch(const std::string& path)
 class TestFileReference : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_ {QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_fsref-XXXXXX")};
+    QTemporaryDir dir_{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_fsref-XXXXXX")};
     std::string root() const { return dir_.path().toStdString(); }
     FolderItem at(const std::string& relative) const { return FolderItem::fromPath(root() + "/" + relative); }
 
@@ -51,12 +51,18 @@ private slots:
         QTest::addColumn<QString>("one");
         QTest::addColumn<QString>("other");
         QTest::addColumn<bool>("same");
-        QTest::newRow("one file twice") << "a.txt" << "a.txt" << true;
-        QTest::newRow("a hard link") << "a.txt" << "hard.txt" << true;
-        QTest::newRow("a symbolic link leads to its file") << "soft.txt" << "a.txt" << true;
-        QTest::newRow("two files") << "a.txt" << "b.txt" << false;
-        QTest::newRow("a folder and a file in it") << "一" << "一/二/三/校正.txt" << false;
-        QTest::newRow("a missing file") << "a.txt" << "gone.txt" << false;
+        QTest::newRow("one file twice") << "a.txt"
+                                        << "a.txt" << true;
+        QTest::newRow("a hard link") << "a.txt"
+                                     << "hard.txt" << true;
+        QTest::newRow("a symbolic link leads to its file") << "soft.txt"
+                                                           << "a.txt" << true;
+        QTest::newRow("two files") << "a.txt"
+                                   << "b.txt" << false;
+        QTest::newRow("a folder and a file in it") << "一"
+                                                   << "一/二/三/校正.txt" << false;
+        QTest::newRow("a missing file") << "a.txt"
+                                        << "gone.txt" << false;
     }
     void sameObject()
     {
@@ -105,9 +111,12 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("function");
         QTest::addColumn<int>("status");
-        QTest::newRow("missing file") << "/missing.txt" << "FSMakeFSRefUnicode" << ENOENT;
-        QTest::newRow("missing folder on the way") << "/nowhere/file.txt" << "FSMakeFSRefUnicode" << ENOENT;
-        QTest::newRow("a file taken for a folder") << "/a.txt/inner" << "FSMakeFSRefUnicode" << ENOTDIR;
+        QTest::newRow("missing file") << "/missing.txt"
+                                      << "FSMakeFSRefUnicode" << ENOENT;
+        QTest::newRow("missing folder on the way") << "/nowhere/file.txt"
+                                                   << "FSMakeFSRefUnicode" << ENOENT;
+        QTest::newRow("a file taken for a folder") << "/a.txt/inner"
+                                                   << "FSMakeFSRefUnicode" << ENOTDIR;
     }
     void failures()
     {
@@ -125,7 +134,7 @@ private slots:
 
     void aNilItemIsTheApplicationFolder()
     {
-        FSRef ref {FolderItem()};
+        FSRef ref{FolderItem()};
         QVERIFY(ref.Equals(FSRef(FolderItem::applicationFolder())));
     }
 

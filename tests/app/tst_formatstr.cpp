@@ -63,8 +63,7 @@ void TestFormatStr::expand_data()
 
     QTest::newRow("midnight") << QByteArray("[ampm] [12hour] [hour]") << at(2008, 3, 5, 0, 0, 0)
                               << QByteArray("AM 00 00");
-    QTest::newRow("noon") << QByteArray("[ampm] [12hour] [hour]") << at(2008, 3, 5, 12, 0, 0)
-                          << QByteArray("PM 00 12");
+    QTest::newRow("noon") << QByteArray("[ampm] [12hour] [hour]") << at(2008, 3, 5, 12, 0, 0) << QByteArray("PM 00 12");
     QTest::newRow("one o'clock") << QByteArray("[ampm] [12hour] [hour]") << at(2008, 3, 5, 13, 0, 0)
                                  << QByteArray("PM 01 13");
     QTest::newRow("before noon") << QByteArray("[ampm] [12hour]") << at(2008, 3, 5, 11, 0, 0) << QByteArray("AM 11");
@@ -82,10 +81,10 @@ void TestFormatStr::expand_data()
 
     // Each step sees what the steps before it left.
     QTest::newRow("formed before its step stays") << QByteArray("[[曜]]") << at(2008, 3, 2) << QByteArray("[日]");
-    QTest::newRow("formed before its step, Monday") << QByteArray("[[day]th]") << at(2008, 3, 3)
-                                                     << QByteArray("[Month]");
-    QTest::newRow("formed ahead of its step") << QByteArray("[[00月]hour]") << at(2011, 12, 31, 13, 0, 0)
-                                              << QByteArray("01");
+    QTest::newRow("formed before its step, Monday")
+        << QByteArray("[[day]th]") << at(2008, 3, 3) << QByteArray("[Month]");
+    QTest::newRow("formed ahead of its step")
+        << QByteArray("[[00月]hour]") << at(2011, 12, 31, 13, 0, 0) << QByteArray("01");
 }
 
 void TestFormatStr::expand()

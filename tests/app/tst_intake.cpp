@@ -20,7 +20,6 @@ using tv::test::writeFile;
 
 namespace {
 
-
 QString fixture()
 {
     return QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_intake-XXXXXX");
@@ -68,19 +67,58 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("type without extension") << "TEXT,ttro" << "txt,text,html,htm" << "readme" << "TEXT" << true;
-        QTest::newRow("other type, .htm") << "TEXT,ttro" << "txt,text,html,htm" << "page.htm" << "XXXX" << true;
-        QTest::newRow(".html.bak") << "TEXT,ttro" << "txt,text,html,htm" << "page.html.bak" << "" << false;
-        QTest::newRow("both settings empty") << "" << "" << "memo.txt" << "TEXT" << false;
-        QTest::newRow("blank after comma is part of the field") << "" << "txt, html" << "a.html" << "" << false;
-        QTest::newRow("blank field kept") << "" << "txt, html" << "a. html" << "" << true;
-        QTest::newRow("empty extension field matches a final dot") << "" << "txt," << "name." << "" << true;
-        QTest::newRow("empty type field matches no code") << "TEXT," << "" << "plain" << "" << true;
-        QTest::newRow("extension compared ignoring case") << "" << "txt" << "MEMO.TXT" << "" << true;
-        QTest::newRow("Japanese name by characters") << "" << "txt" << "日本語のメモ.txt" << "" << true;
-        QTest::newRow("Japanese extension") << "" << "テキスト" << "メモ.テキスト" << "" << true;
-        QTest::newRow("name shorter than the extension") << "" << "text" << "t" << "" << false;
-        QTest::newRow("type compared ignoring case") << "text" << "" << "x" << "TEXT" << true;
+        QTest::newRow("type without extension") << "TEXT,ttro"
+                                                << "txt,text,html,htm"
+                                                << "readme"
+                                                << "TEXT" << true;
+        QTest::newRow("other type, .htm") << "TEXT,ttro"
+                                          << "txt,text,html,htm"
+                                          << "page.htm"
+                                          << "XXXX" << true;
+        QTest::newRow(".html.bak") << "TEXT,ttro"
+                                   << "txt,text,html,htm"
+                                   << "page.html.bak"
+                                   << "" << false;
+        QTest::newRow("both settings empty") << ""
+                                             << ""
+                                             << "memo.txt"
+                                             << "TEXT" << false;
+        QTest::newRow("blank after comma is part of the field") << ""
+                                                                << "txt, html"
+                                                                << "a.html"
+                                                                << "" << false;
+        QTest::newRow("blank field kept") << ""
+                                          << "txt, html"
+                                          << "a. html"
+                                          << "" << true;
+        QTest::newRow("empty extension field matches a final dot") << ""
+                                                                   << "txt,"
+                                                                   << "name."
+                                                                   << "" << true;
+        QTest::newRow("empty type field matches no code") << "TEXT,"
+                                                          << ""
+                                                          << "plain"
+                                                          << "" << true;
+        QTest::newRow("extension compared ignoring case") << ""
+                                                          << "txt"
+                                                          << "MEMO.TXT"
+                                                          << "" << true;
+        QTest::newRow("Japanese name by characters") << ""
+                                                     << "txt"
+                                                     << "日本語のメモ.txt"
+                                                     << "" << true;
+        QTest::newRow("Japanese extension") << ""
+                                            << "テキスト"
+                                            << "メモ.テキスト"
+                                            << "" << true;
+        QTest::newRow("name shorter than the extension") << ""
+                                                         << "text"
+                                                         << "t"
+                                                         << "" << false;
+        QTest::newRow("type compared ignoring case") << "text"
+                                                     << ""
+                                                     << "x"
+                                                     << "TEXT" << true;
     }
     void filter()
     {
@@ -120,7 +158,8 @@ private slots:
         s.setDefaultSettings();
         s.openFolder(FolderItem::fromPath(root));
         // Folders are walked, never queued, whatever their names.
-        QCOMPARE(queuedNames(s, root), (QStringList {"a.txt", "b/inner/y.text", "b/x.txt", "c.htm", "folder.txt/z.txt"}));
+        QCOMPARE(
+            queuedNames(s, root), (QStringList{"a.txt", "b/inner/y.text", "b/x.txt", "c.htm", "folder.txt/z.txt"}));
     }
 
     void onlyRegularFilesAreInput()
@@ -142,7 +181,7 @@ private slots:
         AppState s;
         s.setDefaultSettings();
         s.openFolder(FolderItem::fromPath(root));
-        QCOMPARE(queuedNames(s, root), (QStringList {"a.txt", "link.txt"}));
+        QCOMPARE(queuedNames(s, root), (QStringList{"a.txt", "link.txt"}));
         for (const char* name : {"pipe.txt", "zero.txt", "null.txt", "device.txt"})
             QVERIFY2(!s.fileFilter(FolderItem::fromPath(root + "/" + name)), name);
         // A folder is walked by its callers, never accepted as a file; a file
@@ -162,7 +201,7 @@ private slots:
         AppState s;
         s.setDefaultSettings();
         s.openFolder(FolderItem::fromPath(root));
-        QCOMPARE(queuedNames(s, root), QStringList {"d/a.txt"});
+        QCOMPARE(queuedNames(s, root), QStringList{"d/a.txt"});
         // Each walk starts afresh.
         s.openFolder(FolderItem::fromPath(root + "/d"));
         QCOMPARE(s.dropItem.size(), size_t(2));

@@ -37,10 +37,10 @@ private slots:
         QTest::addColumn<qint64>("version");
         QTest::addColumn<bool>("marked");
         QTest::newRow("never written") << QList<bool>() << qint64(0x1000) << false;
-        QTest::newRow("set") << QList<bool> {true} << qint64(0x1000) << true;
-        QTest::newRow("set twice, cleared once") << QList<bool> {true, true, false} << qint64(0x1000) << false;
-        QTest::newRow("cleared, set") << QList<bool> {false, true} << qint64(0x0850) << true;
-        QTest::newRow("below 0x0850 there is no mark") << QList<bool> {true} << qint64(0x084F) << false;
+        QTest::newRow("set") << QList<bool>{true} << qint64(0x1000) << true;
+        QTest::newRow("set twice, cleared once") << QList<bool>{true, true, false} << qint64(0x1000) << false;
+        QTest::newRow("cleared, set") << QList<bool>{false, true} << qint64(0x0850) << true;
+        QTest::newRow("below 0x0850 there is no mark") << QList<bool>{true} << qint64(0x084F) << false;
     }
     void markReadsBackTheLastWrite()
     {

@@ -14,11 +14,10 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -50,8 +49,8 @@ QStringList usable(StartedShell& s, const QStringList& probes)
             index = name.back().digitValue();
             name.chop(1);
         }
-        MenuItem* it = index < 0 ? s.app->MenuBar().item(name.toStdString())
-                                 : s.app->MenuBar().item(name.toStdString(), index);
+        MenuItem* it
+            = index < 0 ? s.app->MenuBar().item(name.toStdString()) : s.app->MenuBar().item(name.toStdString(), index);
         if (it && it->Enabled())
             out << p;
     }
@@ -60,10 +59,10 @@ QStringList usable(StartedShell& s, const QStringList& probes)
 }
 
 const QStringList kProbes = {"About", "fileopen", "folderOpen", "openResent", "clearResent", "doclip", "openclip",
-    "saveClip", "FileQuit", "selectAllMenu", "newdic", "diceditMenu", "dicSelectedEdit", "dicList1",
-    "dicEditList1", "dicList3", "prefMenu", "newWorkspace", "openWorkspace", "resentListMenu1",
-    "resentListMenu2", "winclose", "fileSave", "addDictionary", "addFile", "addFolder", "doProofread",
-    "helpManual", "helpGrep", "helpWizardMenu", "EditCut", "EditCopy", "dummy0", "resentListMenu0"};
+    "saveClip", "FileQuit", "selectAllMenu", "newdic", "diceditMenu", "dicSelectedEdit", "dicList1", "dicEditList1",
+    "dicList3", "prefMenu", "newWorkspace", "openWorkspace", "resentListMenu1", "resentListMenu2", "winclose",
+    "fileSave", "addDictionary", "addFile", "addFolder", "doProofread", "helpManual", "helpGrep", "helpWizardMenu",
+    "EditCut", "EditCopy", "dummy0", "resentListMenu0"};
 
 // A window class that answers its own menu item.
 class Probe : public Window {
@@ -111,18 +110,17 @@ class TestMenus : public QObject {
 private slots:
     void fiveMenusInOrder()
     {
-        StartedShell s {QStringList()};
+        StartedShell s{QStringList()};
         QStringList seen;
         for (MenuItem* title : s.app->MenuBar().menuTitles()) {
             seen << QString::fromStdString(title->Name());
             seen << onScreen(title->submenu(), QStringLiteral("  "));
         }
         // Start-up has added the ten recent documents and one dictionary.
-        QStringList expected = {"UntitledMenu3", "  fileopen", "  openResent", "    clearResent",
-            "    resentListMenu"};
+        QStringList expected = {"UntitledMenu3", "  fileopen", "  openResent", "    clearResent", "    resentListMenu"};
         for (int i = 0; i < 10; ++i)
             expected << "    resentListMenu";
-        expected << QStringList {"  folderOpen", "  UntitledMenu6", "  winclose", "  fileSave", "  UntitledMenu5",
+        expected << QStringList{"  folderOpen", "  UntitledMenu6", "  winclose", "  fileSave", "  UntitledMenu5",
             "  openclip", "  doclip", "  saveClip", "  UntitledMenu4", "  FileQuit", "EditMenu", "  EditCut",
             "  EditCopy", "  EditPaste", "  EditClear", "  selectAllMenu", "  dummy", "  prefMenu", "dicMenu",
             "  newdic", "  diceditMenu", "    dicSelectedEdit", "    dicEditList", "    dicEditList", "  dicList",
@@ -209,10 +207,14 @@ private slots:
     {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ampersand is no mnemonic") << "A&B.dict" << "A&&B.dict";
-        QTest::newRow("TAB is no shortcut") << "name\t/path" << "name /path";
-        QTest::newRow("plain") << "辞書.dict" << "辞書.dict";
-        QTest::newRow("a lone dash is a separator, drawn without text") << "-" << "";
+        QTest::newRow("ampersand is no mnemonic") << "A&B.dict"
+                                                  << "A&&B.dict";
+        QTest::newRow("TAB is no shortcut") << "name\t/path"
+                                            << "name /path";
+        QTest::newRow("plain") << "辞書.dict"
+                               << "辞書.dict";
+        QTest::newRow("a lone dash is a separator, drawn without text") << "-"
+                                                                        << "";
     }
     void captionsAreShownHarmlessly()
     {
@@ -228,7 +230,7 @@ private slots:
 
     void arraysGrowBehindTheirLastMember()
     {
-        StartedShell s {QStringList()};
+        StartedShell s{QStringList()};
         tv::MenuBar& bar = s.app->MenuBar();
         // Member 0 of each array is the separator the menu bar made.
         for (const char* array : {"dicList", "dicEditList", "resentListMenu", "dummy"}) {
@@ -279,21 +281,25 @@ private slots:
         };
         QTest::newRow("no window, idle") << "" << false << 0 << sorted(always + idle);
         QTest::newRow("no window, pass running") << "" << true << 0 << sorted(always);
-        QTest::newRow("no window, a field has the focus") << "" << false << 11 << sorted(always + idle + QStringList {"selectAllMenu"});
-        QTest::newRow("editor in front") << "dicEdit" << false << 0 << sorted(always + idle + QStringList {"winclose", "fileSave"});
+        QTest::newRow("no window, a field has the focus")
+            << "" << false << 11 << sorted(always + idle + QStringList{"selectAllMenu"});
+        QTest::newRow("editor in front") << "dicEdit" << false << 0
+                                         << sorted(always + idle + QStringList{"winclose", "fileSave"});
         QTest::newRow("editor in front, pass running, field focused")
-            << "dicEdit" << true << 1 << sorted(always + QStringList {"winclose", "fileSave", "selectAllMenu"});
+            << "dicEdit" << true << 1 << sorted(always + QStringList{"winclose", "fileSave", "selectAllMenu"});
         QTest::newRow("workspace in front")
             << "workSpace" << false << 0
-            << sorted(always + idle + QStringList {"winclose", "fileSave", "addDictionary", "addFile", "addFolder", "doProofread"});
+            << sorted(always + idle
+                   + QStringList{"winclose", "fileSave", "addDictionary", "addFile", "addFolder", "doProofread"});
         QTest::newRow("workspace in front, pass running")
             << "workSpace" << true << 0
-            << sorted(always + QStringList {"winclose", "fileSave", "addDictionary", "addFile", "addFolder"});
+            << sorted(always + QStringList{"winclose", "fileSave", "addDictionary", "addFile", "addFolder"});
         QTest::newRow("preferences in front: it closes by winclose")
-            << "prefWindow" << false << 0 << sorted(always + idle + QStringList {"winclose"});
+            << "prefWindow" << false << 0 << sorted(always + idle + QStringList{"winclose"});
         QTest::newRow("preferences in front, field focused")
-            << "prefWindow" << false << 4 << sorted(always + idle + QStringList {"winclose", "selectAllMenu"});
-        QTest::newRow("palette in front") << "grepWizardWindow" << false << 0 << sorted(always + idle + QStringList {"winclose"});
+            << "prefWindow" << false << 4 << sorted(always + idle + QStringList{"winclose", "selectAllMenu"});
+        QTest::newRow("palette in front")
+            << "grepWizardWindow" << false << 0 << sorted(always + idle + QStringList{"winclose"});
         QTest::newRow("about box in front") << "aboutWin" << true << 0 << sorted(always);
     }
     void enablingMatrix()
@@ -366,7 +372,7 @@ private slots:
     // editable field and text on the clipboard.
     void editCommandsFollowTheFocusedField_data()
     {
-        QTest::addColumn<bool>("several");  // the several-line field, else the one-line one
+        QTest::addColumn<bool>("several"); // the several-line field, else the one-line one
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("clipboard");
@@ -407,7 +413,7 @@ private slots:
         }
         s.app->EnableMenuItems();
         QString got;
-        for (auto [name, key] : {std::pair {"EditCut", 'X'}, {"EditCopy", 'C'}, {"EditPaste", 'V'}, {"EditClear", 'D'}})
+        for (auto [name, key] : {std::pair{"EditCut", 'X'}, {"EditCopy", 'C'}, {"EditPaste", 'V'}, {"EditClear", 'D'}})
             if (s.menu(name).Enabled())
                 got += QLatin1Char(key);
         QCOMPARE(got, enabled);
@@ -588,16 +594,26 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("code");
-        QTest::newRow("search field") << "dicSelectedEdit" << "findField" << 1;
-        QTest::newRow("replacement field") << "dicSelectedEdit" << "repField" << 2;
-        QTest::newRow("comment field") << "dicSelectedEdit" << "guideField" << 7;
-        QTest::newRow("type field") << "prefMenu" << "typeField" << 3;
-        QTest::newRow("extension field") << "prefMenu" << "extensionField" << 4;
-        QTest::newRow("suffix field") << "prefMenu" << "appendField" << 5;
-        QTest::newRow("creator field") << "prefMenu" << "creatorField" << 6;
-        QTest::newRow("sample text") << "helpWizardMenu" << "source" << 10;
-        QTest::newRow("trial search") << "helpWizardMenu" << "find" << 11;
-        QTest::newRow("trial replacement") << "helpWizardMenu" << "replace" << 12;
+        QTest::newRow("search field") << "dicSelectedEdit"
+                                      << "findField" << 1;
+        QTest::newRow("replacement field") << "dicSelectedEdit"
+                                           << "repField" << 2;
+        QTest::newRow("comment field") << "dicSelectedEdit"
+                                       << "guideField" << 7;
+        QTest::newRow("type field") << "prefMenu"
+                                    << "typeField" << 3;
+        QTest::newRow("extension field") << "prefMenu"
+                                         << "extensionField" << 4;
+        QTest::newRow("suffix field") << "prefMenu"
+                                      << "appendField" << 5;
+        QTest::newRow("creator field") << "prefMenu"
+                                       << "creatorField" << 6;
+        QTest::newRow("sample text") << "helpWizardMenu"
+                                     << "source" << 10;
+        QTest::newRow("trial search") << "helpWizardMenu"
+                                      << "find" << 11;
+        QTest::newRow("trial replacement") << "helpWizardMenu"
+                                           << "replace" << 12;
     }
     void focusedFieldCodes()
     {

@@ -16,14 +16,11 @@ using tv::test::writeFile;
 
 namespace {
 
-
-
-const std::string kDefaults =
-    "TEXT,ttro\rtxt,text,html,htm\r[fixed]\rttxt\rsameplace\r\rboth\rboth\rsystembeep\r"
-    "新規辞書.dict\r\r\r"
-    "\r\r\r\r\r\r\r\r\r\r"
-    "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\r"
-    "NormalProof\rmanualWorkFrow\rnoLogging\r\r";
+const std::string kDefaults = "TEXT,ttro\rtxt,text,html,htm\r[fixed]\rttxt\rsameplace\r\rboth\rboth\rsystembeep\r"
+                              "新規辞書.dict\r\r\r"
+                              "\r\r\r\r\r\r\r\r\r\r"
+                              "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\r"
+                              "NormalProof\rmanualWorkFrow\rnoLogging\r\r";
 
 // An application state with a frame window whose placement it remembers.
 class FramedState : public AppState {
@@ -38,7 +35,7 @@ public:
 class TestPreferences : public QObject {
     Q_OBJECT
 
-    QTemporaryDir config_ {QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_prefs-XXXXXX")};
+    QTemporaryDir config_{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_prefs-XXXXXX")};
     std::string prefsPath() const { return config_.path().toStdString() + "/Tesvora Prefs"; }
 
 private slots:
@@ -60,12 +57,11 @@ private slots:
 
     void roundTripKeepsEveryByte()
     {
-        const std::string file =
-            "TEXT\rtxt\r-校正\t前\ttxt\rWq8z\rabsolutepath\r/home/u/out\rmany\rchanged\rdialog\r"
-            "辞書.dict\r1,2,3,4\r5,6,7,8\r"
-            "memo.txt\t/home/u/memo.txt\r\r\r\r\r\r\r\r\rz\t/z\r"
-            "IPAGothic,14\rOsaka,0\rA,-3\rB,12\r"
-            "FastProof\rAutoWorkFrow\rLogging\r10,20,300,200\r";
+        const std::string file = "TEXT\rtxt\r-校正\t前\ttxt\rWq8z\rabsolutepath\r/home/u/out\rmany\rchanged\rdialog\r"
+                                 "辞書.dict\r1,2,3,4\r5,6,7,8\r"
+                                 "memo.txt\t/home/u/memo.txt\r\r\r\r\r\r\r\r\rz\t/z\r"
+                                 "IPAGothic,14\rOsaka,0\rA,-3\rB,12\r"
+                                 "FastProof\rAutoWorkFrow\rLogging\r10,20,300,200\r";
         writeFile(prefsPath(), file);
         FramedState s;
         s.readPreferences();
@@ -89,27 +85,26 @@ private slots:
         QTest::addColumn<std::string>("written");
         std::string empty22(22, '\r');
         QTest::newRow("zero bytes") << std::string()
-                                    << empty22 + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
+                                    << empty22
+                + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
         QTest::newRow("font without comma, name with comma, not a number")
             << empty22 + "Gothic\rA,B,14\rX,abc\r\r"
             << empty22 + "Gothic,0\rA,0\rX,0\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
         QTest::newRow("keywords compare ignoring case, others are false")
             << empty22 + "\r\r\r\rfastproof\rAuto\rLOGGING\r"
             << empty22 + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rFastProof\rmanualWorkFrow\rLogging\r\r";
-        QTest::newRow("LF line ends")
-            << std::string("a\nb\n")
-            << std::string("a\rb\r") + std::string(20, '\r') + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
-        QTest::newRow("CR LF line ends")
-            << std::string("a\r\nb\r\n")
-            << std::string("a\rb\r") + std::string(20, '\r') + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
-        QTest::newRow("UTF-8 byte-order mark before line 1")
-            << "\xEF\xBB\xBF" + kDefaults << kDefaults;
+        QTest::newRow("LF line ends") << std::string("a\nb\n")
+                                      << std::string("a\rb\r") + std::string(20, '\r')
+                + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
+        QTest::newRow("CR LF line ends") << std::string("a\r\nb\r\n")
+                                         << std::string("a\rb\r") + std::string(20, '\r')
+                + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
+        QTest::newRow("UTF-8 byte-order mark before line 1") << "\xEF\xBB\xBF" + kDefaults << kDefaults;
         QTest::newRow("every mark before line 1 goes, one inside a later line stays")
             << std::string("\xEF\xBB\xBF\xEF\xBB\xBF") + "TEXT\r\xEF\xBB\xBFtxt\r"
             << std::string("TEXT\r\xEF\xBB\xBFtxt\r") + std::string(20, '\r')
-                   + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
-        QTest::newRow("longer old file is cut to thirty lines")
-            << kDefaults + "extra\rlines\r" << kDefaults;
+                + "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
+        QTest::newRow("longer old file is cut to thirty lines") << kDefaults + "extra\rlines\r" << kDefaults;
     }
     void oddLines()
     {
@@ -182,7 +177,7 @@ private slots:
         // Once it can be made, the same save goes through.
         s.doPrefSave();
         QVERIFY(readFile(prefsPath()).find("\rXXXX\r") != std::string::npos);
-        QCOMPARE(tv::test::folderEntries(config_.path().toStdString()), std::vector<std::string> {"Tesvora Prefs"});
+        QCOMPARE(tv::test::folderEntries(config_.path().toStdString()), std::vector<std::string>{"Tesvora Prefs"});
     }
 
     void unreadableFileGivesDefaults()

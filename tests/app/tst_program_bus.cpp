@@ -54,8 +54,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 void makeExecutable(const std::string& path)
 {
-    QFile::setPermissions(QString::fromStdString(path),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -113,8 +113,8 @@ void tst_program_bus::floodWhileAPassRuns()
     tesvora.setTimeout(60000);
 
     const QString in = QString::fromStdString(root + "/in");
-    QDBusReply<bool> started = tesvora.call(QStringLiteral("HandleEvent"), QStringLiteral("Tv9x"),
-        QStringLiteral("prof"), QStringLiteral("技術.dict"), in);
+    QDBusReply<bool> started = tesvora.call(
+        QStringLiteral("HandleEvent"), QStringLiteral("Tv9x"), QStringLiteral("prof"), QStringLiteral("技術.dict"), in);
     QVERIFY(started.isValid() && started.value());
 
     // Names a careless handler would follow out of its folder, names that
@@ -123,7 +123,7 @@ void tst_program_bus::floodWhileAPassRuns()
     // come as the nearest it allows: a replacement character, noncharacters,
     // a lone surrogate (sent as U+FFFD), controls.
     const QString r = QString::fromStdString(root);
-    const QStringList odd {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../../etc/passwd"),
+    const QStringList odd{QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../../etc/passwd"),
         QStringLiteral("../evil.dict"), QStringLiteral("../../evil.dict"), QStringLiteral("evil.dict"),
         QStringLiteral("Dictionary/../../evil.dict"), QStringLiteral("../evil.sh"), QStringLiteral("tool.sh"),
         QStringLiteral("note.txt"), QStringLiteral("sub/note.txt"), QStringLiteral("技術.dict/.."),
@@ -132,10 +132,12 @@ void tst_program_bus::floodWhileAPassRuns()
         r + QStringLiteral("/none/../../../../etc/passwd"), r + QStringLiteral("/none/file.txt"),
         r + QStringLiteral("/app/Dictionary/../../evil.dict"), QStringLiteral("/nonexistent/\u65e5.txt"),
         QString(QChar(0xFFFD)) + QStringLiteral(".dict"), QString(QChar(0xFFFF)), QString(QChar(0xFDD0)),
-        QString(QChar(0xD800)), QStringLiteral("\x01\x02\x7f"), QStringLiteral("%s%n%x"), QStringLiteral("'\";$(touch x)")};
-    const QStringList classes {QStringLiteral("Tv9x"), QStringLiteral("XXXX"), QString(), QString(300, QLatin1Char('T'))};
-    const QStringList ids {QStringLiteral("prof"), QStringLiteral("used"), QStringLiteral("quit"), QStringLiteral("zzzz"),
-        QString(), QString(70000, QLatin1Char('p'))};
+        QString(QChar(0xD800)), QStringLiteral("\x01\x02\x7f"), QStringLiteral("%s%n%x"),
+        QStringLiteral("'\";$(touch x)")};
+    const QStringList classes{
+        QStringLiteral("Tv9x"), QStringLiteral("XXXX"), QString(), QString(300, QLatin1Char('T'))};
+    const QStringList ids{QStringLiteral("prof"), QStringLiteral("used"), QStringLiteral("quit"),
+        QStringLiteral("zzzz"), QString(), QString(70000, QLatin1Char('p'))};
 
     std::vector<QDBusPendingCall> calls;
     for (const QString& a : odd) {
@@ -146,8 +148,8 @@ void tst_program_bus::floodWhileAPassRuns()
         }
         for (const QString& cls : classes)
             calls.push_back(tesvora.asyncCall(QStringLiteral("HandleEvent"), cls, a, a, a));
-        calls.push_back(tesvora.asyncCall(QStringLiteral("OpenDocuments"), QStringList {a}));
-        calls.push_back(tesvora.asyncCall(QStringLiteral("OpenDocuments"), QStringList {a, a, QString()}));
+        calls.push_back(tesvora.asyncCall(QStringLiteral("OpenDocuments"), QStringList{a}));
+        calls.push_back(tesvora.asyncCall(QStringLiteral("OpenDocuments"), QStringList{a, a, QString()}));
     }
     calls.push_back(tesvora.asyncCall(QStringLiteral("OpenDocuments"), odd));
     calls.push_back(tesvora.asyncCall(QStringLiteral("OpenDocuments"), QStringList()));
@@ -182,8 +184,8 @@ void tst_program_bus::floodWhileAPassRuns()
     QCOMPARE(readFile(root + "/tool-ran"), std::string("ran\n"));
     QVERIFY(!QFile::exists(QString::fromStdString(root + "/evil-ran")));
     QCOMPARE(readFile(root + "/in/big.txt"), big);
-    QCOMPARE(folderEntries(root + "/in"), (std::vector<std::string> {"big.txt", "big[fixed].txt", "sub"}));
-    QCOMPARE(folderEntries(root + "/in/sub"), (std::vector<std::string> {"note.txt", "note[fixed].txt"}));
+    QCOMPARE(folderEntries(root + "/in"), (std::vector<std::string>{"big.txt", "big[fixed].txt", "sub"}));
+    QCOMPARE(folderEntries(root + "/in/sub"), (std::vector<std::string>{"note.txt", "note[fixed].txt"}));
     QCOMPARE(readFile(root + "/app/evil.dict"), evil);
     QVERIFY(!QFile::exists(QStringLiteral("/etc/passwd[fixed]")));
 

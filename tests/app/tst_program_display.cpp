@@ -4,8 +4,8 @@
 // takes the failed-save road when the dialog is left with Escape.
 
 #include "support/Desktop.h"
-#include "support/Wait.h"
 #include "support/Files.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,12 +145,12 @@ private slots:
                 if (!before.contains(id))
                     notice = id;
             return !notice.isEmpty();
-        }), "no notice after the cancelled dialog");
+        }),
+            "no notice after the cancelled dialog");
         QTest::qWait(500);
         QCOMPARE(program_.state(), QProcess::Running);
         QVERIFY(!windowsNamed(QStringLiteral("校正中")).isEmpty());
-        QVERIFY2(tv::test::answerWithKey(notice, QStringLiteral("Return")),
-            qPrintable(tv::test::shownWindows()));
+        QVERIFY2(tv::test::answerWithKey(notice, QStringLiteral("Return")), qPrintable(tv::test::shownWindows()));
         QVERIFY2(waitFor([] { return windowsNamed(QStringLiteral("校正")).isEmpty(); }),
             qPrintable(tv::test::shownWindows()));
         QCOMPARE(program_.state(), QProcess::Running);

@@ -85,8 +85,8 @@ private slots:
             QVERIFY(QDir().mkpath(path(sub)));
         QVERIFY(QFile::copy(QStringLiteral(TV_PROGRAM), path("app/tesvora")));
         // A rule that confirms each match.
-        writeFile(spath("app/Dictionary/技術.dict"),
-            "Tesvora Dictionary,10,10,400,300,UTF8\r出来る\tできる\t--*-----\t\r");
+        writeFile(
+            spath("app/Dictionary/技術.dict"), "Tesvora Dictionary,10,10,400,300,UTF8\r出来る\tできる\t--*-----\t\r");
         writeFile(spath("config/Tesvora Prefs"), preferences(stored.toStdString()));
         writeFile(spath("in/memo.txt"), "明日は出来る。\r\n");
 
@@ -102,9 +102,11 @@ private slots:
         QString id;
         QVERIFY2(within([&] {
             id = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("校正中")}).section(QLatin1Char('\n'), 0, 0);
+                             QStringLiteral("校正中")})
+                     .section(QLatin1Char('\n'), 0, 0);
             return !id.isEmpty() || program.state() == QProcess::NotRunning;
-        }), "no confirmation window");
+        }),
+            "no confirmation window");
         QCOMPARE(program.state(), QProcess::Running);
         QVERIFY(!id.isEmpty());
         QTest::qWait(500);
@@ -131,7 +133,8 @@ private slots:
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY(within([&] {
             return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QStringLiteral("校正中")}).isEmpty();
+                               QStringLiteral("校正中")})
+                .isEmpty();
         }));
         QCOMPARE(program.state(), QProcess::Running);
 

@@ -100,11 +100,11 @@ bool xattrsWork(const std::string& folder)
 
 struct Fixture {
     std::string folder;
-    std::string fileName;   // the writer's file in the folder
-    std::string oldName;    // the file that holds the old bytes (the target, or what a link there names)
+    std::string fileName;             // the writer's file in the folder
+    std::string oldName;              // the file that holds the old bytes (the target, or what a link there names)
     std::vector<std::string> planted; // hidden entries the case put there itself
     mode_t oldMode = kOldMode;
-    bool codes = false;     // the folder keeps extended attributes
+    bool codes = false; // the folder keeps extended attributes
     std::vector<std::string> problems;
 
     std::string target() const { return folder + "/" + fileName; }
@@ -116,15 +116,15 @@ struct Fixture {
 // The writers.
 
 struct Outcome {
-    std::string expected; // what the file must hold after a write that went through
+    std::string expected;  // what the file must hold after a write that went through
     bool reported = false; // the writer raised, or told the user
 };
 
 struct Writer {
     const char* name;
     const char* fileName;
-    std::string type, creator; // the codes the written file carries
-    bool saysFailures;         // false: fails without a word, as the preferences file does
+    std::string type, creator;           // the codes the written file carries
+    bool saysFailures;                   // false: fails without a word, as the preferences file does
     std::function<void(Fixture&)> setUp; // before any fault is made
     std::function<Outcome(Fixture&)> write;
 };
@@ -135,7 +135,7 @@ struct Shell {
     int argc = 1;
     char arg0[16] = "tst_safewrite";
     char* argv[2] = {arg0, nullptr};
-    QApplication qapp {argc, argv};
+    QApplication qapp{argc, argv};
     test::TestServices seam;
     App app;
 };
@@ -146,9 +146,9 @@ const std::vector<Writer>& writers()
     static const std::vector<Writer> table = {
         {"dictionary", "校正.dict", "dict", "Tv9x", true, nullptr,
             [](Fixture& f) {
-                const DictionaryFrame frame {10, 20, 300, 400};
-                const std::vector<DictionaryRule> rules {{"検索", "置換", "--------", payload()}};
-                Outcome o {serializeDictionary(frame, rules)};
+                const DictionaryFrame frame{10, 20, 300, 400};
+                const std::vector<DictionaryRule> rules{{"検索", "置換", "--------", payload()}};
+                Outcome o{serializeDictionary(frame, rules)};
                 try {
                     writeDictionaryFile(FolderItem::fromPath(f.target()), frame, rules);
                 } catch (const IOException&) {
@@ -163,7 +163,7 @@ const std::vector<Writer>& writers()
                 s.setDefaultSettings();
                 s.prefSavePlace = payload();
                 s.doPrefSave(); // silent whatever happens
-                return Outcome {s.preferencesContent()};
+                return Outcome{s.preferencesContent()};
             }},
         {"proofread output", "memo[fixed].txt", "TEXT", "srcC", true,
             [](Fixture& f) {
@@ -174,10 +174,10 @@ const std::vector<Writer>& writers()
                 ::setxattr(source.c_str(), "user.tesvora.creator", "srcC", 4, 0);
             },
             [](Fixture& f) {
-                Outcome o {payload()};
+                Outcome o{payload()};
                 try {
-                    writeOutput(FolderItem::fromPath(f.target()), FolderItem::fromPath(f.folder + "/memo.txt"),
-                        payload(), "");
+                    writeOutput(
+                        FolderItem::fromPath(f.target()), FolderItem::fromPath(f.folder + "/memo.txt"), payload(), "");
                 } catch (const IOException&) {
                     o.reported = true;
                 }
@@ -192,7 +192,7 @@ const std::vector<Writer>& writers()
                 shell->seam.clipboard = payload();
                 shell->seam.saveAnswers.push_back(FolderItem::fromPath(f.target()));
                 shell->app._saveClip_Action();
-                return Outcome {payload(), !shell->seam.messages.empty()};
+                return Outcome{payload(), !shell->seam.messages.empty()};
             }},
     };
     return table;
@@ -242,16 +242,28 @@ public:
         calls.push_back({"write", fd, {}, {}, n > 0 ? static_cast<size_t>(n) : 0});
         return n;
     }
-    int fchmod(int fd, mode_t mode) override { return record("fchmod", fd, [&] { return FileCalls::fchmod(fd, mode); }); }
-    int fchown(int fd, uid_t u, gid_t g) override { return record("fchown", fd, [&] { return FileCalls::fchown(fd, u, g); }); }
+    int fchmod(int fd, mode_t mode) override
+    {
+        return record("fchmod", fd, [&] { return FileCalls::fchmod(fd, mode); });
+    }
+    int fchown(int fd, uid_t u, gid_t g) override
+    {
+        return record("fchown", fd, [&] { return FileCalls::fchown(fd, u, g); });
+    }
     int fsetxattr(int fd, const char* name, const void* value, size_t size) override
     {
         int r = injected("fsetxattr") ? -1 : FileCalls::fsetxattr(fd, name, value, size);
         calls.push_back({"fsetxattr", fd, name});
         return r;
     }
-    int fsync(int fd) override { return record("fsync", fd, [&] { return FileCalls::fsync(fd); }); }
-    int close(int fd) override { return record("close", fd, [&] { return FileCalls::close(fd); }); }
+    int fsync(int fd) override
+    {
+        return record("fsync", fd, [&] { return FileCalls::fsync(fd); });
+    }
+    int close(int fd) override
+    {
+        return record("close", fd, [&] { return FileCalls::close(fd); });
+    }
     int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) override
     {
         int r = injected("linkat") ? -1 : FileCalls::linkat(fromFolder, from, toFolder, to, flags);
@@ -320,7 +332,8 @@ void checkOrder(Fixture& f, size_t size)
         if (!(calls[opened].flags & O_EXCL))
             f.problem("the temporary file was opened without O_EXCL");
     } else {
-        const size_t linked = find(0, [&](const Call& c) { return c.name == "linkat" && c.to == temp && c.result == 0; });
+        const size_t linked
+            = find(0, [&](const Call& c) { return c.name == "linkat" && c.to == temp && c.result == 0; });
         const std::string self = "/proc/self/fd/";
         if (linked == calls.size() || calls[linked].path.rfind(self, 0) != 0) {
             f.problem("the renamed file was not made by the writer");
@@ -361,9 +374,9 @@ void checkOrder(Fixture& f, size_t size)
     if (codes != 2)
         f.problem("the codes were not both set before the rename");
     const size_t folderOpened = find(rename, [](const Call& c) { return c.name == "open" && (c.flags & O_DIRECTORY); });
-    if (folderOpened == calls.size()
-        || find(folderOpened, [&](const Call& c) { return c.name == "fsync" && c.fd == calls[folderOpened].fd; })
-            == calls.size())
+    if (folderOpened == calls.size() || find(folderOpened, [&](const Call& c) {
+            return c.name == "fsync" && c.fd == calls[folderOpened].fd;
+        }) == calls.size())
         f.problem("the folder was not synced after the rename");
 }
 
@@ -440,7 +453,9 @@ const std::vector<Case>& cases()
 {
     static const std::vector<Case> table = {
         {.name = "replaces the whole file", .runner = Runner::Here, .replaced = true},
-        {.name = "makes its calls in a safe order", .runner = Runner::Here, .replaced = true,
+        {.name = "makes its calls in a safe order",
+            .runner = Runner::Here,
+            .replaced = true,
             .before = [](Fixture&) { recorder = std::make_unique<Recorder>(); },
             .after =
                 [](Fixture& f) {
@@ -455,9 +470,13 @@ const std::vector<Case>& cases()
                         f.problem("the temporary file was made by its name where it could be made unnamed");
                 },
             .callsInOrder = true},
-        {.name = "makes its calls in a safe order where no unnamed file can be made", .runner = Runner::Here,
-            .replaced = true, .before = [](Fixture&) { refuseUnnamedFiles(); }, .callsInOrder = true},
-        {.name = "makes its calls in a safe order where the unnamed file cannot be named", .runner = Runner::Here,
+        {.name = "makes its calls in a safe order where no unnamed file can be made",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before = [](Fixture&) { refuseUnnamedFiles(); },
+            .callsInOrder = true},
+        {.name = "makes its calls in a safe order where the unnamed file cannot be named",
+            .runner = Runner::Here,
             .replaced = true,
             .before =
                 [](Fixture&) {
@@ -466,7 +485,9 @@ const std::vector<Case>& cases()
                     recorder->failErrno = ENOENT; // no /proc
                 },
             .callsInOrder = true},
-        {.name = "file size limit", .runner = Runner::Here, .replaced = false,
+        {.name = "file size limit",
+            .runner = Runner::Here,
+            .replaced = false,
             .before =
                 [](Fixture&) {
                     std::signal(SIGXFSZ, SIG_IGN);
@@ -476,7 +497,9 @@ const std::vector<Case>& cases()
                     ::setrlimit(RLIMIT_FSIZE, &small);
                 },
             .after = [](Fixture&) { ::setrlimit(RLIMIT_FSIZE, &savedLimit); }},
-        {.name = "full file system", .runner = Runner::SmallFileSystem, .replaced = false,
+        {.name = "full file system",
+            .runner = Runner::SmallFileSystem,
+            .replaced = false,
             .before =
                 [](Fixture& f) {
                     // Everything but 32 KiB taken.
@@ -490,41 +513,56 @@ const std::vector<Case>& cases()
                         f.problem("cannot make room on the small file system");
                     ::close(fd);
                 }},
-        {.name = "flush fails", .runner = Runner::Here, .replaced = false,
+        {.name = "flush fails",
+            .runner = Runner::Here,
+            .replaced = false,
             .before =
                 [](Fixture&) {
                     recorder = std::make_unique<Recorder>();
                     recorder->failing = "fsync";
                     recorder->failErrno = EIO;
                 }},
-        {.name = "rename fails", .runner = Runner::Here, .replaced = false,
+        {.name = "rename fails",
+            .runner = Runner::Here,
+            .replaced = false,
             .before =
                 [](Fixture&) {
                     recorder = std::make_unique<Recorder>();
                     recorder->failing = "rename";
                     recorder->failErrno = EXDEV;
                 }},
-        {.name = "read-only folder", .runner = Runner::AsOtherUser, .replaced = false,
+        {.name = "read-only folder",
+            .runner = Runner::AsOtherUser,
+            .replaced = false,
             .before = [](Fixture& f) { ::chmod(f.folder.c_str(), 0555); },
             .after = [](Fixture& f) { ::chmod(f.folder.c_str(), 0755); }},
-        {.name = "read-only file", .runner = Runner::Here, .replaced = false,
+        {.name = "read-only file",
+            .runner = Runner::Here,
+            .replaced = false,
             .before =
                 [](Fixture& f) {
                     ::chmod(f.oldPath().c_str(), 0444);
                     f.oldMode = 0444;
                 }},
-        {.name = "leftover of a write that never finished", .runner = Runner::Here, .replaced = true,
+        {.name = "leftover of a write that never finished",
+            .runner = Runner::Here,
+            .replaced = true,
             .before = leftover},
-        {.name = "leftover of a write that never finished, no unnamed file", .runner = Runner::Here,
+        {.name = "leftover of a write that never finished, no unnamed file",
+            .runner = Runner::Here,
             .replaced = true,
             .before =
                 [](Fixture& f) {
                     leftover(f);
                     refuseUnnamedFiles();
                 }},
-        {.name = "link planted at the temporary name", .runner = Runner::Here, .replaced = false,
-            .before = plantLink, .after = victimUntouched},
-        {.name = "link planted at the temporary name, no unnamed file", .runner = Runner::Here,
+        {.name = "link planted at the temporary name",
+            .runner = Runner::Here,
+            .replaced = false,
+            .before = plantLink,
+            .after = victimUntouched},
+        {.name = "link planted at the temporary name, no unnamed file",
+            .runner = Runner::Here,
             .replaced = false,
             .before =
                 [](Fixture& f) {
@@ -532,7 +570,9 @@ const std::vector<Case>& cases()
                     refuseUnnamedFiles();
                 },
             .after = victimUntouched},
-        {.name = "own link at the file's name", .runner = Runner::Here, .replaced = true,
+        {.name = "own link at the file's name",
+            .runner = Runner::Here,
+            .replaced = true,
             .before =
                 [](Fixture& f) {
                     ::rename(f.target().c_str(), (f.folder + "/real").c_str());
@@ -545,13 +585,16 @@ const std::vector<Case>& cases()
                     if (::lstat(f.target().c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
                         f.problem("the link was replaced, not the file it names");
                 }},
-        {.name = "another user's link in a shared folder", .runner = Runner::AsOtherUser, .replaced = false,
-            .asRoot = [](const std::string& folder,
-                          const std::string& name) { linkOfAnotherUser(folder, name, true); },
+        {.name = "another user's link in a shared folder",
+            .runner = Runner::AsOtherUser,
+            .replaced = false,
+            .asRoot = [](const std::string& folder, const std::string& name) { linkOfAnotherUser(folder, name, true); },
             .oldName = "mine/file"},
-        {.name = "another user's link in a folder of mine", .runner = Runner::AsOtherUser, .replaced = true,
-            .asRoot = [](const std::string& folder,
-                          const std::string& name) { linkOfAnotherUser(folder, name, false); },
+        {.name = "another user's link in a folder of mine",
+            .runner = Runner::AsOtherUser,
+            .replaced = true,
+            .asRoot
+            = [](const std::string& folder, const std::string& name) { linkOfAnotherUser(folder, name, false); },
             .oldName = "mine/file"},
     };
     return table;
@@ -745,11 +788,11 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args {QStringLiteral("--row"), QString::number(writer), QString::number(kase),
-            QString::fromStdString(folder)};
+        QStringList args{
+            QStringLiteral("--row"), QString::number(writer), QString::number(kase), QString::fromStdString(folder)};
         if (otherUser) {
             args.prepend(QCoreApplication::applicationFilePath());
-            args = QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                        QStringLiteral("--clear-groups")}
                 + args;
             child.start(setpriv, args);

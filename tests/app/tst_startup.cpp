@@ -3,18 +3,18 @@
 
 #include "app/ui/AboutBox.h"
 #include "app/ui/App.h"
-#include "support/Windows.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Text.h"
 #include "support/TestServices.h"
+#include "support/Windows.h"
 
 #include "support/Files.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -25,8 +25,6 @@ using tv::test::readFile;
 using tv::test::writeFile;
 
 namespace {
-
-
 
 bool setType(const std::string& path, const char* code)
 {
@@ -54,8 +52,8 @@ private:
 
 // One start of the program in its own application and preferences folders.
 struct Start {
-    QTemporaryDir appDir {QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_startup-XXXXXX")};
-    QTemporaryDir configDir {QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_startup-cfg-XXXXXX")};
+    QTemporaryDir appDir{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_startup-XXXXXX")};
+    QTemporaryDir configDir{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_startup-cfg-XXXXXX")};
     test::TestServices seam;
 
     Start()
@@ -107,9 +105,9 @@ private slots:
         FolderItem empty = FolderItem::fromPath(s.dict() + "/新規辞書.dict");
         QVERIFY(empty.Exists());
         QCOMPARE(empty.fileLength(), int64_t(0));
-        QCOMPARE(texts(a, "dicList"), QStringList {"新規辞書.dict"});
-        QCOMPARE(texts(a, "dicEditList"), QStringList {"新規辞書.dict"});
-        QCOMPARE(checkedMembers(a), QList<int> {1});
+        QCOMPARE(texts(a, "dicList"), QStringList{"新規辞書.dict"});
+        QCOMPARE(texts(a, "dicEditList"), QStringList{"新規辞書.dict"});
+        QCOMPARE(checkedMembers(a), QList<int>{1});
         QCOMPARE(a.MenuBar().item("dicList", 1)->CommandKey(), std::string());
         QCOMPARE(a.prefDefaultDic, std::string("新規辞書.dict"));
         QCOMPARE(a.dicMenuNo, 1);
@@ -133,20 +131,20 @@ private slots:
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<int>("checked");
         QTest::newRow("sorted, current found")
-            << QStringList {"b.dict", "a.dict", "notes.txt"} << "b.dict" << QStringList {"a.dict", "b.dict"} << 2;
+            << QStringList{"b.dict", "a.dict", "notes.txt"} << "b.dict" << QStringList{"a.dict", "b.dict"} << 2;
         QTest::newRow("current missing: first becomes current")
-            << QStringList {"b.dict", "a.dict"} << "gone.dict" << QStringList {"a.dict", "b.dict"} << 1;
-        QTest::newRow("current empty") << QStringList {"x.dict"} << "" << QStringList {"x.dict"} << 1;
+            << QStringList{"b.dict", "a.dict"} << "gone.dict" << QStringList{"a.dict", "b.dict"} << 1;
+        QTest::newRow("current empty") << QStringList{"x.dict"} << "" << QStringList{"x.dict"} << 1;
         QTest::newRow("name compared ignoring case")
-            << QStringList {"A.dict", "B.DICT"} << "b.dict" << QStringList {"A.dict", "B.DICT"} << 2;
+            << QStringList{"A.dict", "B.DICT"} << "b.dict" << QStringList{"A.dict", "B.DICT"} << 2;
         QTest::newRow("two names equal ignoring case: only the first is marked")
-            << QStringList {"Memo.dict", "memo.dict"} << "MEMO.dict" << QStringList {"Memo.dict", "memo.dict"} << 1;
+            << QStringList{"Memo.dict", "memo.dict"} << "MEMO.dict" << QStringList{"Memo.dict", "memo.dict"} << 1;
         QTest::newRow("the byte-exact name before one equal ignoring case")
-            << QStringList {"Memo.dict", "memo.dict"} << "memo.dict" << QStringList {"Memo.dict", "memo.dict"} << 2;
+            << QStringList{"Memo.dict", "memo.dict"} << "memo.dict" << QStringList{"Memo.dict", "memo.dict"} << 2;
         QTest::newRow("resource-fork copies are no dictionaries")
-            << QStringList {"._a.dict", "a.dict"} << "a.dict" << QStringList {"a.dict"} << 1;
+            << QStringList{"._a.dict", "a.dict"} << "a.dict" << QStringList{"a.dict"} << 1;
         QTest::newRow("dictionary header without codes")
-            << QStringList {"a.dict"} << "a.dict" << QStringList {"a.dict"} << 1;
+            << QStringList{"a.dict"} << "a.dict" << QStringList{"a.dict"} << 1;
     }
     void dictionaryFolder()
     {
@@ -161,7 +159,7 @@ private slots:
         a.Event_Open();
         QCOMPARE(texts(a, "dicList"), listed);
         QCOMPARE(texts(a, "dicEditList"), listed);
-        QCOMPARE(checkedMembers(a), QList<int> {checked});
+        QCOMPARE(checkedMembers(a), QList<int>{checked});
         // The current name stays as it was read where it equals the listed one.
         QVERIFY(textEquals(a.prefDefaultDic, listed[checked - 1].toStdString()));
         QCOMPARE(a.dicMenuNo, int(listed.size()));
@@ -181,7 +179,7 @@ private slots:
         App a;
         a.Event_Open();
         QCOMPARE(a.dicMenuNo, 2);
-        QCOMPARE(checkedMembers(a), QList<int> {2});
+        QCOMPARE(checkedMembers(a), QList<int>{2});
         QCOMPARE(a.prefDefaultDic, raw);
         QVERIFY(a.dictionaryFolder().Child(a.prefDefaultDic).Exists());
         QVERIFY(a.MenuBar().item("dicList", 2)->action()->text().contains(QChar(0xFFFD)));
@@ -189,7 +187,7 @@ private slots:
         a._dicList_Action(1);
         QVERIFY(a.Event_HandleAppleEvent("Tv9x", "used", raw, FolderItem()));
         QCOMPARE(a.prefDefaultDic, raw);
-        QCOMPARE(checkedMembers(a), QList<int> {2});
+        QCOMPARE(checkedMembers(a), QList<int>{2});
 
         test::registerAllWindows();
         a._dicSelectedEdit_Action();
@@ -211,12 +209,12 @@ private slots:
         App a;
         a.Event_Open();
         QVERIFY(a.Event_HandleAppleEvent("Tv9x", "used", "d1.dict", FolderItem()));
-        QCOMPARE(checkedMembers(a), QList<int> {2});
+        QCOMPARE(checkedMembers(a), QList<int>{2});
         QCOMPARE(a.prefDefaultDic, std::string("d1.dict"));
         QVERIFY(a.Event_HandleAppleEvent("Tv9x", "used", "D1.dict", FolderItem()));
-        QCOMPARE(checkedMembers(a), QList<int> {1});
+        QCOMPARE(checkedMembers(a), QList<int>{1});
         QVERIFY(a.Event_HandleAppleEvent("Tv9x", "used", "D1.DICT", FolderItem()));
-        QCOMPARE(checkedMembers(a), QList<int> {1});
+        QCOMPARE(checkedMembers(a), QList<int>{1});
     }
 
     // Without a current dictionary the editor command opens nothing.
@@ -243,7 +241,7 @@ private slots:
         App a;
         a.Event_Open();
         // TEXT whatever its name; ".dict" whatever its type, folders too.
-        QCOMPARE(texts(a, "dicList"), (QStringList {"folder.dict", "plain", "words.dict"}));
+        QCOMPARE(texts(a, "dicList"), (QStringList{"folder.dict", "plain", "words.dict"}));
     }
 
     void saveCutShortIsNotListed()
@@ -255,7 +253,7 @@ private slots:
         writeFile(s.dict() + "/" + safeWriteTemporaryName("新規辞書.dict"), "Tesvora Dictionary,1,2,3,4,UTF8\ra\tb\r");
         App a;
         a.Event_Open();
-        QCOMPARE(texts(a, "dicList"), QStringList {"新規辞書.dict"});
+        QCOMPARE(texts(a, "dicList"), QStringList{"新規辞書.dict"});
         QCOMPARE(a.dicMenuNo, 1);
     }
 
@@ -383,9 +381,14 @@ private slots:
         a.Event_Open();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect g = a.MDIWindow()->geometry();
-        QVERIFY2(area.contains(g), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
-                                                  .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-                                                  .arg(area.width()).arg(area.height())));
+        QVERIFY2(area.contains(g),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                           .arg(g.x())
+                           .arg(g.y())
+                           .arg(g.width())
+                           .arg(g.height())
+                           .arg(area.width())
+                           .arg(area.height())));
     }
 
     void zeroSizeFrameIsKeptButNotApplied()

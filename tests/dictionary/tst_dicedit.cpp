@@ -31,8 +31,8 @@
 #include <filesystem>
 
 using namespace tv;
-using tv::test::StartedShell;
 using tv::test::readFile;
+using tv::test::StartedShell;
 using tv::test::writeFile;
 
 namespace {
@@ -118,20 +118,28 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("helpTag");
-        QTest::newRow("findField") << "findField" << QRect(101, 12, 456, 50) << "" << "検索文字列を入力します。";
-        QTest::newRow("repField") << "repField" << QRect(101, 75, 456, 50) << "" << "置換文字列を入力します。";
+        QTest::newRow("findField") << "findField" << QRect(101, 12, 456, 50) << ""
+                                   << "検索文字列を入力します。";
+        QTest::newRow("repField") << "repField" << QRect(101, 75, 456, 50) << ""
+                                  << "置換文字列を入力します。";
         QTest::newRow("guideField") << "guideField" << QRect(101, 138, 456, 23) << ""
                                     << "校正時に参照する注釈を入力します。";
         QTest::newRow("AddButton") << "AddButton" << QRect(10, 40, 79, 20) << "新規"
                                    << "新しい検索文字列・置換文字列をリストに追加します。";
-        QTest::newRow("StaticText1") << "StaticText1" << QRect(13, 15, 82, 20) << "検索文字列：" << "";
-        QTest::newRow("StaticText2") << "StaticText2" << QRect(13, 78, 82, 20) << "置換文字列：" << "";
-        QTest::newRow("StaticText3") << "StaticText3" << QRect(13, 141, 82, 20) << "\u3000コメント：" << "";
-        QTest::newRow("StaticText4") << "StaticText4" << QRect(13, 175, 82, 20) << "オプション：" << "";
-        QTest::newRow("dictList") << "dictList" << QRect(0, 251, 573, 237) << "" << "";
+        QTest::newRow("StaticText1") << "StaticText1" << QRect(13, 15, 82, 20) << "検索文字列："
+                                     << "";
+        QTest::newRow("StaticText2") << "StaticText2" << QRect(13, 78, 82, 20) << "置換文字列："
+                                     << "";
+        QTest::newRow("StaticText3") << "StaticText3" << QRect(13, 141, 82, 20) << "\u3000コメント："
+                                     << "";
+        QTest::newRow("StaticText4") << "StaticText4" << QRect(13, 175, 82, 20) << "オプション："
+                                     << "";
+        QTest::newRow("dictList") << "dictList" << QRect(0, 251, 573, 237) << ""
+                                  << "";
         QTest::newRow("isGrepCheck") << "isGrepCheck" << QRect(39, 219, 125, 20) << "正規表現を使用"
                                      << "正規表現を利用するときはここにチェックを入れます。";
-        QTest::newRow("isRepListCheck") << "isRepListCheck" << QRect(170, 195, 125, 20) << "置換候補から選択" << "";
+        QTest::newRow("isRepListCheck") << "isRepListCheck" << QRect(170, 195, 125, 20) << "置換候補から選択"
+                                        << "";
         QTest::newRow("isConfirmCheck") << "isConfirmCheck" << QRect(301, 195, 125, 20) << "確認しながら置換"
                                         << "対話形式で置換するときはここにチェックを入れます。";
         QTest::newRow("isScriptCheck") << "isScriptCheck" << QRect(432, 195, 125, 20) << "スクリプトを実行"
@@ -203,18 +211,18 @@ private slots:
         QTest::newRow("0 bytes") << QByteArray() << QStringList() << false;
         QTest::newRow("header and rules")
             << QByteArray("Tesvora Dictionary,10,20,600,400,UTF8\rk\tv\t*-*-----\tnote\rx\ty\t----\t\r")
-            << QStringList {"k|v|*-*-----|note", "x|y|--------|"} << false;
+            << QStringList{"k|v|*-*-----|note", "x|y|--------|"} << false;
         QTest::newRow("Shift_JIS without header")
-            << QByteArray("\x8c\x9f\x8d\xf5\t\x92\x75\x8a\xb7\r") << QStringList {"検索|置換|--------|"} << false;
+            << QByteArray("\x8c\x9f\x8d\xf5\t\x92\x75\x8a\xb7\r") << QStringList{"検索|置換|--------|"} << false;
         QTest::newRow("spaces and commas")
-            << QByteArray("a b c d e\rone,two\r") << QStringList {"a|b|c|d", "one|two|--------|"} << false;
+            << QByteArray("a b c d e\rone,two\r") << QStringList{"a|b|c|d", "one|two|--------|"} << false;
         QTest::newRow("a header after a rule is a rule")
             << QByteArray("a\tb\rTesvora Dictionary,1,2,3,4,UTF8\r")
-            << QStringList {"a|b|--------|", "Tesvora|Dictionary,1,2,3,4,UTF8|--------|"} << false;
-        QTest::newRow("stored escapes stay") << QByteArray("a\\rb\tc\\td\r") << QStringList {"a\\rb|c\\td|--------|"}
-                                             << false;
-        QTest::newRow("malformed line") << QByteArray("a\tb\rjunk\r")
-                                        << QStringList {"a|b|--------|", "||--------|"} << true;
+            << QStringList{"a|b|--------|", "Tesvora|Dictionary,1,2,3,4,UTF8|--------|"} << false;
+        QTest::newRow("stored escapes stay")
+            << QByteArray("a\\rb\tc\\td\r") << QStringList{"a\\rb|c\\td|--------|"} << false;
+        QTest::newRow("malformed line") << QByteArray("a\tb\rjunk\r") << QStringList{"a|b|--------|", "||--------|"}
+                                        << true;
     }
     void opensEachFileForm()
     {
@@ -426,7 +434,7 @@ private slots:
             QVERIFY(ed.field(0)->hasFocus());
             QVERIFY(ed.box("isCaseSensitive")->isEnabled() && !ed.box("isGreedy")->isEnabled());
         }
-        QCOMPARE(rows(*ed.e), (QStringList {"||--------|", "||--------|"}));
+        QCOMPARE(rows(*ed.e), (QStringList{"||--------|", "||--------|"}));
     }
 
     void optionBoxes_data()
@@ -437,15 +445,20 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("marked");
         QTest::addColumn<bool>("regexEnabled");
-        QTest::newRow("tick 1") << "--------" << "isGrepCheck" << true << "*-------" << true << true;
-        QTest::newRow("untick 1 keeps 6") << "*----*--" << "isGrepCheck" << false << "-----*--" << true << false;
-        QTest::newRow("tick 6 on four") << "----" << "isGreedy" << true << "-----*--" << true << false;
-        QTest::newRow("tick 3 on two") << "**" << "isConfirmCheck" << true << "***-----" << true << true;
-        QTest::newRow("untick 6 on four writes nothing") << "----" << "isGreedy" << false << "----" << false << false;
-        QTest::newRow("tick 2 keeps 9 and 10") << "--------xy" << "isRepListCheck" << true << "-*------xy" << true
-                                               << false;
-        QTest::newRow("multi-byte character") << "-é------" << "isConfirmCheck" << true << "--*------" << true
-                                              << false;
+        QTest::newRow("tick 1") << "--------"
+                                << "isGrepCheck" << true << "*-------" << true << true;
+        QTest::newRow("untick 1 keeps 6") << "*----*--"
+                                          << "isGrepCheck" << false << "-----*--" << true << false;
+        QTest::newRow("tick 6 on four") << "----"
+                                        << "isGreedy" << true << "-----*--" << true << false;
+        QTest::newRow("tick 3 on two") << "**"
+                                       << "isConfirmCheck" << true << "***-----" << true << true;
+        QTest::newRow("untick 6 on four writes nothing") << "----"
+                                                         << "isGreedy" << false << "----" << false << false;
+        QTest::newRow("tick 2 keeps 9 and 10") << "--------xy"
+                                               << "isRepListCheck" << true << "-*------xy" << true << false;
+        QTest::newRow("multi-byte character") << "-é------"
+                                              << "isConfirmCheck" << true << "--*------" << true << false;
     }
     void optionBoxes()
     {
@@ -507,7 +520,7 @@ private slots:
         QCOMPARE(ed.e->rules().ruleCount(), 3);
         QVERIFY(!ed.modified());
         QTest::keyClick(ed.list(), Qt::Key_Backspace);
-        QCOMPARE(rows(*ed.e), (QStringList {"K|1|--------|", "M|3|--------|"}));
+        QCOMPARE(rows(*ed.e), (QStringList{"K|1|--------|", "M|3|--------|"}));
         QCOMPARE(ed.e->listIndex(), -1);
         QVERIFY(!ed.list()->currentIndex().isValid());
         QVERIFY(!ed.field(0)->isEnabled());
@@ -566,9 +579,12 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("x = 278: search") << 278 << 0 << "a\tb" << "a\\tb";
-        QTest::newRow("x = 279: replacement") << 279 << 1 << "r" << "r";
-        QTest::newRow("unchanged text still marks") << 100 << 0 << "" << "";
+        QTest::newRow("x = 278: search") << 278 << 0 << "a\tb"
+                                         << "a\\tb";
+        QTest::newRow("x = 279: replacement") << 279 << 1 << "r"
+                                              << "r";
+        QTest::newRow("unchanged text still marks") << 100 << 0 << ""
+                                                    << "";
     }
     void editInPlace()
     {
@@ -603,7 +619,7 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         QCOMPARE(QString::fromStdString(ed.e->rules().cell(1, column)),
-                 typed.isEmpty() ? QString::fromStdString(before) : stored);
+            typed.isEmpty() ? QString::fromStdString(before) : stored);
         QVERIFY(ed.modified());
         QCOMPARE(ed.e->listIndex(), 1);
         QVERIFY(!ed.e->rules().isCellEditable(1, column));
@@ -642,7 +658,7 @@ private slots:
         ed.e->setListIndex(from);
         std::unique_ptr<QMimeData> data(ed.view()->dragData(from));
         // The drag carries its own format alone.
-        QCOMPARE(data->formats(), QStringList {QStringLiteral("application/x-tesvora-word")});
+        QCOMPARE(data->formats(), QStringList{QStringLiteral("application/x-tesvora-word")});
         ed.drop(data.get(), ed.rowY(onto));
         QString got;
         for (const DictionaryRule& r : ed.e->rules().rules())
@@ -682,10 +698,10 @@ private slots:
         y.e->setListIndex(0);
         std::unique_ptr<QMimeData> data(x.view()->dragData(1));
         y.drop(data.get(), y.rowY(1));
-        QCOMPARE(rows(*y.e), (QStringList {"Y1|y|--------|", "X2|x|--------|", "Y2|y|--------|"}));
+        QCOMPARE(rows(*y.e), (QStringList{"Y1|y|--------|", "X2|x|--------|", "Y2|y|--------|"}));
         QVERIFY(y.modified());
         QCOMPARE(y.e->listIndex(), 0);
-        QCOMPARE(rows(*x.e), (QStringList {"X1|x|--------|", "X2|x|--------|"}));
+        QCOMPARE(rows(*x.e), (QStringList{"X1|x|--------|", "X2|x|--------|"}));
         QVERIFY(!x.modified());
         QCOMPARE(x.e->listIndex(), 1);
     }
@@ -693,7 +709,7 @@ private slots:
     void editorsOfTheSameTitleCopy()
     {
         // Two editors on missing files share the empty title.
-        StartedShell s(QStringList {});
+        StartedShell s(QStringList{});
         Editor x(s, "gone1.dict");
         Editor y(s, "gone2.dict");
         QCOMPARE(x.e->Title(), y.e->Title());
@@ -703,7 +719,7 @@ private slots:
         y.e->setListIndex(0);
         std::unique_ptr<QMimeData> data(x.view()->dragData(0));
         y.drop(data.get(), y.rowY(1));
-        QCOMPARE(rows(*y.e), (QStringList {"Y||--------|", "X||--------|"}));
+        QCOMPARE(rows(*y.e), (QStringList{"Y||--------|", "X||--------|"}));
         QCOMPARE(x.e->rules().ruleCount(), 1);
     }
 
@@ -722,7 +738,7 @@ private slots:
         QMimeData word;
         word.setData(QStringLiteral("application/x-tesvora-word"), QByteArray("other\ra\tb\rc\td\te\tf\tg\th"));
         ed.drop(&word, ed.rowY(1));
-        QCOMPARE(rows(*ed.e), (QStringList {"K|k|--------|", "a|b||", "c|d|e|f"}));
+        QCOMPARE(rows(*ed.e), (QStringList{"K|k|--------|", "a|b||", "c|d|e|f"}));
         QVERIFY(ed.modified());
     }
 
@@ -731,8 +747,8 @@ private slots:
         StartedShell s;
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect frame(area.left() + 30, area.top() + 40, 600, 420);
-        const std::string header = "Tesvora Dictionary," + std::to_string(frame.x()) + "," + std::to_string(frame.y())
-            + ",600,420,UTF8";
+        const std::string header
+            = "Tesvora Dictionary," + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + ",600,420,UTF8";
         const std::string bytes = rulesFile({"a\\rb\tc\\td\t*-*-----\tnote", "\t\t--------\t", "x\ty\t-\t"}, header);
         writeFile(s.dictFolder() + "/a.dict", bytes);
         {
@@ -743,8 +759,7 @@ private slots:
             QVERIFY(!ed.modified());
             ed.e->Close();
         }
-        QCOMPARE(s.app->prefDicWinPos,
-                 std::to_string(frame.x()) + "," + std::to_string(frame.y()) + ",600,420");
+        QCOMPARE(s.app->prefDicWinPos, std::to_string(frame.x()) + "," + std::to_string(frame.y()) + ",600,420");
         Editor again(s, "a.dict");
         QCOMPARE(contentOf(*again.e), frame);
         QCOMPARE(again.e->rules().ruleCount(), 3);
@@ -779,8 +794,8 @@ private slots:
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QPoint at = area.topLeft() + QPoint(30, 40);
         writeFile(s.dictFolder() + "/a.dict",
-                  rulesFile({"a\tb"}, "Tesvora Dictionary," + std::to_string(at.x()) + "," + std::to_string(at.y())
-                                          + ",573,360,UTF8"));
+            rulesFile({"a\tb"},
+                "Tesvora Dictionary," + std::to_string(at.x()) + "," + std::to_string(at.y()) + ",573,360,UTF8"));
         Editor ed(s, "a.dict");
         QCOMPARE(contentOf(*ed.e).topLeft(), at);
         QCOMPARE(ed.e->widget()->size(), ed.e->widget()->minimumSize());
@@ -887,7 +902,8 @@ private slots:
         StartedShell s;
         std::vector<std::string> lines;
         for (int i = 0; i < 10000; ++i)
-            lines.push_back("検索" + std::to_string(i) + "\t置換" + std::to_string(i) + "\t*-*-----\t注釈" + std::to_string(i));
+            lines.push_back(
+                "検索" + std::to_string(i) + "\t置換" + std::to_string(i) + "\t*-*-----\t注釈" + std::to_string(i));
         const std::string bytes = rulesFile(lines, "Tesvora Dictionary,20,30,600,420,UTF8");
         writeFile(s.dictFolder() + "/big.dict", bytes);
         QElapsedTimer t;
@@ -906,7 +922,7 @@ private slots:
         const qint64 saved = t.elapsed();
         QCOMPARE(readFile(s.dictFolder() + "/big.dict").size(), bytes.size());
         std::printf("10000 rules (%zu bytes): open %lld ms, scroll to the end %lld ms, save %lld ms\n", bytes.size(),
-                    static_cast<long long>(opened), static_cast<long long>(scrolled), static_cast<long long>(saved));
+            static_cast<long long>(opened), static_cast<long long>(scrolled), static_cast<long long>(saved));
     }
 };
 

@@ -120,7 +120,7 @@ private slots:
         program.setWorkingDirectory(dir.path());
         program.start(app + QStringLiteral("/tesvora"), {});
         QVERIFY(program.waitForStarted());
-        Running running {program};
+        Running running{program};
 
         const QString frame = windowNamed(QStringLiteral("^Tesvora$"));
         QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");

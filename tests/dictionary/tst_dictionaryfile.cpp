@@ -114,8 +114,9 @@ void TestDictionaryFile::writeReplacesTheFile()
     QCOMPARE(readBytes(file.path()), std::string("Tesvora Dictionary,1,2,3,4,UTF8\ra\tb\t*-------\tc\r"));
     QCOMPARE(file.MacType(), std::string("dict"));
     // The temporary file is gone: the folder lists the dictionary alone.
-    QCOMPARE(QDir(QString::fromStdString(folder_.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"新規辞書.dict"});
+    QCOMPARE(
+        QDir(QString::fromStdString(folder_.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"新規辞書.dict"});
     EditorDictionary back = readDictionaryFile(file, judge);
     QCOMPARE(back.rules, rules);
     QCOMPARE(back.frame, std::optional<DictionaryFrame>(DictionaryFrame{1, 2, 3, 4}));
@@ -128,11 +129,11 @@ void TestDictionaryFile::writeFailureIsReported()
     writeBytes(folder_.path() + "/busy.dict/inside", "kept");
     QVERIFY_THROWS_EXCEPTION(IOException, writeDictionaryFile(folder_.Child("busy.dict"), {}, {}));
     QCOMPARE(readBytes(folder_.path() + "/busy.dict/inside"), std::string("kept"));
-    QCOMPARE(QDir(QString::fromStdString(folder_.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"busy.dict"});
+    QCOMPARE(
+        QDir(QString::fromStdString(folder_.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"busy.dict"});
     // A folder that does not exist.
-    QVERIFY_THROWS_EXCEPTION(IOException,
-                             writeDictionaryFile(folder_.Child("gone").Child("a.dict"), {}, {}));
+    QVERIFY_THROWS_EXCEPTION(IOException, writeDictionaryFile(folder_.Child("gone").Child("a.dict"), {}, {}));
 }
 
 void TestDictionaryFile::writeWithoutFile()
@@ -160,7 +161,8 @@ void TestDictionaryFile::saveCreatesWhatIsMissing()
     const DictionarySaveResult result = saveDictionaryFile(file, {-5, 30, 573, 502}, rules);
     QVERIFY2(result, result.error.c_str());
     QVERIFY(result.error.empty());
-    QCOMPARE(readBytes(file.path()), std::string("Tesvora Dictionary,-5,30,573,502,UTF8\ra\tb\t--------\t\r\t\t--------\t\r"));
+    QCOMPARE(readBytes(file.path()),
+        std::string("Tesvora Dictionary,-5,30,573,502,UTF8\ra\tb\t--------\t\r\t\t--------\t\r"));
     EditorDictionary back = readDictionaryFile(file, judge);
     QCOMPARE(back.rules, rules);
 }

@@ -13,7 +13,10 @@ using namespace tv;
 
 namespace {
 
-std::string str(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
+std::string str(const QByteArray& b)
+{
+    return std::string(b.constData(), size_t(b.size()));
+}
 
 // Eight ticks or enabled states as "10000100".
 QByteArray bits(const std::array<bool, optionBoxCount>& a)
@@ -107,22 +110,18 @@ void TestOptionBoxes::boxChanged_data()
     QTest::newRow("untick 1 already off") << QByteArray("-------*") << 1 << false << unchanged << 0;
     QTest::newRow("untick a foreign byte") << QByteArray("-x------") << 2 << false << QByteArray("--------") << -1;
     QTest::newRow("tick a foreign byte") << QByteArray("-x------") << 2 << true << QByteArray("-*------") << -1;
-    QTest::newRow("stars beyond eight kept") << QByteArray("*-------**") << 1 << false << QByteArray("--------**")
-                                              << 0;
+    QTest::newRow("stars beyond eight kept") << QByteArray("*-------**") << 1 << false << QByteArray("--------**") << 0;
 
     // A character of more than one byte is never split: it becomes "-" bytes
     // first, and that alone is written when the box's byte needs no change.
     QTest::newRow("tick inside a character") << QByteArray("あ-----") << 2 << true << QByteArray("-*------") << -1;
-    QTest::newRow("untick inside a character") << QByteArray("あ-----") << 2 << false << QByteArray("--------")
-                                                << -1;
-    QTest::newRow("tick a character's lead byte") << QByteArray("-é------") << 2 << true
-                                                   << QByteArray("-*-------") << -1;
-    QTest::newRow("character past the eighth byte") << QByteArray("-------あ") << 8 << true
-                                                     << QByteArray("-------*--") << -1;
-    QTest::newRow("character elsewhere stays") << QByteArray("あ-----") << 5 << true << QByteArray("あ-*---")
-                                                << -1;
-    QTest::newRow("box 1 inside a character") << QByteArray("é------") << 1 << false << QByteArray("--------")
-                                               << 0;
+    QTest::newRow("untick inside a character") << QByteArray("あ-----") << 2 << false << QByteArray("--------") << -1;
+    QTest::newRow("tick a character's lead byte")
+        << QByteArray("-é------") << 2 << true << QByteArray("-*-------") << -1;
+    QTest::newRow("character past the eighth byte")
+        << QByteArray("-------あ") << 8 << true << QByteArray("-------*--") << -1;
+    QTest::newRow("character elsewhere stays") << QByteArray("あ-----") << 5 << true << QByteArray("あ-*---") << -1;
+    QTest::newRow("box 1 inside a character") << QByteArray("é------") << 1 << false << QByteArray("--------") << 0;
     // A malformed byte is a character of its own.
     QTest::newRow("stray byte") << QByteArray("-\x80------") << 2 << true << QByteArray("-*------") << -1;
     QTest::newRow("stray byte, untick") << QByteArray("-\x80------") << 2 << false << QByteArray("--------") << -1;
@@ -186,34 +185,34 @@ void TestOptionBoxes::load_data()
                                             << QByteArray("11111000") << QByteArray("00000000") << unchanged;
     // A foreign byte is rewritten only when its box was on for the previous
     // row, since only then does loading untick it.
-    QTest::newRow("foreign byte under a ticked box") << QByteArray("01000000") << QByteArray("-x------")
-                                                     << QByteArray("00000000") << QByteArray("11111000")
-                                                     << QByteArray("01000000") << QByteArray("--------");
-    QTest::newRow("foreign byte under an unticked box") << QByteArray("00000000") << QByteArray("-x------")
-                                                        << QByteArray("00000000") << QByteArray("11111000")
-                                                        << QByteArray("00000000") << unchanged;
-    QTest::newRow("two foreign bytes, both boxes on") << QByteArray("00010001") << QByteArray("---?---+")
-                                                      << QByteArray("00000000") << QByteArray("11111000")
-                                                      << QByteArray("00010001") << QByteArray("--------");
-    QTest::newRow("two foreign bytes, one box on") << QByteArray("00010000") << QByteArray("---?---+")
-                                                   << QByteArray("00000000") << QByteArray("11111000")
-                                                   << QByteArray("00010000") << QByteArray("-------+");
-    QTest::newRow("foreign byte in a short text") << QByteArray("10000000") << QByteArray("x")
-                                                         << QByteArray("00000000") << QByteArray("11111000")
-                                                         << QByteArray("10000000") << QByteArray("--------");
-    QTest::newRow("regex box 6 on for a rule without regex") << QByteArray("10000100") << QByteArray("-----*--")
-                                                             << QByteArray("00000100") << QByteArray("11111000")
-                                                             << QByteArray("10000000") << unchanged;
+    QTest::newRow("foreign byte under a ticked box")
+        << QByteArray("01000000") << QByteArray("-x------") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("01000000") << QByteArray("--------");
+    QTest::newRow("foreign byte under an unticked box")
+        << QByteArray("00000000") << QByteArray("-x------") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("00000000") << unchanged;
+    QTest::newRow("two foreign bytes, both boxes on")
+        << QByteArray("00010001") << QByteArray("---?---+") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("00010001") << QByteArray("--------");
+    QTest::newRow("two foreign bytes, one box on")
+        << QByteArray("00010000") << QByteArray("---?---+") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("00010000") << QByteArray("-------+");
+    QTest::newRow("foreign byte in a short text")
+        << QByteArray("10000000") << QByteArray("x") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("10000000") << QByteArray("--------");
+    QTest::newRow("regex box 6 on for a rule without regex")
+        << QByteArray("10000100") << QByteArray("-----*--") << QByteArray("00000100") << QByteArray("11111000")
+        << QByteArray("10000000") << unchanged;
     // The whole character goes, whichever of its bytes the box owns.
-    QTest::newRow("character under a ticked box") << QByteArray("00100000") << QByteArray("-あ----")
-                                                  << QByteArray("00000000") << QByteArray("11111000")
-                                                  << QByteArray("00100000") << QByteArray("--------");
-    QTest::newRow("character under unticked boxes") << QByteArray("00000000") << QByteArray("-あ----")
-                                                    << QByteArray("00000000") << QByteArray("11111000")
-                                                    << QByteArray("00000000") << unchanged;
-    QTest::newRow("bytes beyond eight kept") << QByteArray("10000000") << QByteArray("x-------ab")
-                                             << QByteArray("00000000") << QByteArray("11111000")
-                                             << QByteArray("10000000") << QByteArray("--------ab");
+    QTest::newRow("character under a ticked box")
+        << QByteArray("00100000") << QByteArray("-あ----") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("00100000") << QByteArray("--------");
+    QTest::newRow("character under unticked boxes")
+        << QByteArray("00000000") << QByteArray("-あ----") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("00000000") << unchanged;
+    QTest::newRow("bytes beyond eight kept")
+        << QByteArray("10000000") << QByteArray("x-------ab") << QByteArray("00000000") << QByteArray("11111000")
+        << QByteArray("10000000") << QByteArray("--------ab");
 }
 
 void TestOptionBoxes::load()

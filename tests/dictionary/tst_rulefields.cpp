@@ -56,8 +56,7 @@ void TestRuleFields::storedText_data()
     QTest::newRow("break then TAB") << QStringLiteral("\n\t") << QByteArray("\r\t") << QByteArray("\\r\\t");
     QTest::newRow("trailing breaks") << QStringLiteral("x\r\n\r\n") << QByteArray("x\r\r") << QByteArray("x\\r\\r");
     QTest::newRow("typed backslash r stays") << QStringLiteral("\\r") << QByteArray("\\r") << QByteArray("\\r");
-    QTest::newRow("backslash before a break") << QStringLiteral("\\\n") << QByteArray("\\\r")
-                                              << QByteArray("\\\\r");
+    QTest::newRow("backslash before a break") << QStringLiteral("\\\n") << QByteArray("\\\r") << QByteArray("\\\\r");
     QTest::newRow("bar and backslash stay") << QStringLiteral("a\\|b") << QByteArray("a\\|b") << QByteArray("a\\|b");
     // Other characters of the same lead bytes are no line ends.
     QTest::newRow("near the separators") << QStringLiteral("\u2027\u202A\u2020") << QByteArray("\u2027\u202A\u2020")

@@ -26,7 +26,10 @@ using namespace tv;
 
 namespace {
 
-std::string str(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
+std::string str(const QByteArray& b)
+{
+    return std::string(b.constData(), size_t(b.size()));
+}
 
 // A rule whose four texts derive from its name.
 DictionaryRule named(const std::string& name)
@@ -63,14 +66,14 @@ std::vector<int> selectedRows(const QItemSelectionModel& selection)
 void selectRow(QItemSelectionModel& selection, int row)
 {
     const QAbstractItemModel* m = selection.model();
-    selection.select(QItemSelection(m->index(row, 0), m->index(row, ruleColumnCount - 1)),
-                     QItemSelectionModel::ClearAndSelect);
+    selection.select(
+        QItemSelection(m->index(row, 0), m->index(row, ruleColumnCount - 1)), QItemSelectionModel::ClearAndSelect);
 }
 
 // A drag of the selected row of `from`, started on that row, dropped before
 // row `target` of `to`.
 void dragAndDrop(RuleListModel& from, QItemSelectionModel& fromSelection, RuleListModel& to,
-                 QItemSelectionModel& toSelection, int target)
+    QItemSelectionModel& toSelection, int target)
 {
     std::vector<DictionaryRule> dragged;
     const std::vector<int> selected = selectedRows(fromSelection);
@@ -334,15 +337,15 @@ void TestRuleList::payload_data()
                                          << QByteArray("K|K'|*-------|k\nL||--------|") << true;
     QTest::newRow("title alone") << QByteArray("T") << QByteArray("T") << QByteArray() << true;
     QTest::newRow("empty title alone") << QByteArray() << QByteArray() << QByteArray() << true;
-    QTest::newRow("empty title, one rule") << QByteArray("\ra\tb\tc\td") << QByteArray() << QByteArray("a|b|c|d")
-                                           << true;
+    QTest::newRow("empty title, one rule")
+        << QByteArray("\ra\tb\tc\td") << QByteArray() << QByteArray("a|b|c|d") << true;
     QTest::newRow("two fields") << QByteArray("T\ra\tb") << QByteArray("T") << QByteArray("a|b||") << false;
     QTest::newRow("six fields") << QByteArray("T\ra\tb\tc\td\te\tf") << QByteArray("T") << QByteArray("a|b|c|d")
                                 << false;
     QTest::newRow("no TAB") << QByteArray("T\rword") << QByteArray("T") << QByteArray("word|||") << false;
     QTest::newRow("empty line") << QByteArray("T\r") << QByteArray("T") << QByteArray("|||") << false;
-    QTest::newRow("escapes and flags as they come") << QByteArray("T\ra\\rb\tc\\td\t**\t")
-                                                    << QByteArray("T") << QByteArray("a\\rb|c\\td|**|") << true;
+    QTest::newRow("escapes and flags as they come")
+        << QByteArray("T\ra\\rb\tc\\td\t**\t") << QByteArray("T") << QByteArray("a\\rb|c\\td|**|") << true;
 }
 
 void TestRuleList::payload()
@@ -375,7 +378,7 @@ void TestRuleList::dragCarriesOnlyThePayload()
     QCOMPARE(data->formats(), QStringList{QStringLiteral("application/x-tesvora-word")});
     QVERIFY(!data->hasText());
     QCOMPARE(*wordPayload(data.get()),
-             std::string("辞書 \"k.dict\" の編集\rK\tK'\t--------\tK note\rM\tM'\t--------\tM note"));
+        std::string("辞書 \"k.dict\" の編集\rK\tK'\t--------\tK note\rM\tM'\t--------\tM note"));
     QVERIFY(model.canDropMimeData(data.get(), Qt::MoveAction, -1, -1, {}));
     // Drops are the list's own: the model carries none out.
     QVERIFY(!model.dropMimeData(data.get(), Qt::MoveAction, 1, 0, {}));
@@ -439,8 +442,8 @@ void TestRuleList::dropRow()
     QFETCH(int, firstVisible);
     QFETCH(int, visibleCount);
     QFETCH(int, expected);
-    const auto spans = visibleCount ? uniformRows(firstVisible, firstVisible + visibleCount - 1, 18, 15)
-                                    : std::vector<RowSpan>{};
+    const auto spans
+        = visibleCount ? uniformRows(firstVisible, firstVisible + visibleCount - 1, 18, 15) : std::vector<RowSpan>{};
     QCOMPARE(tv::dropRow(y, rowCount, spans), expected);
 }
 
@@ -581,7 +584,7 @@ void TestRuleList::tenThousandRules()
     std::vector<DictionaryRule> rules;
     for (int i = 0; i < 10000; ++i)
         rules.push_back({"検索" + std::to_string(i), "置換\\r" + std::to_string(i), i % 3 ? "--------" : "*-*-----",
-                         "注釈\\t" + std::to_string(i)});
+            "注釈\\t" + std::to_string(i)});
     const FolderItem file = FolderItem::fromPath(dir.path().toStdString() + "/big.dict");
     const DictionaryFrame frame{40, 60, 700, 500};
     const std::string bytes = serializeDictionary(frame, rules);

@@ -3,8 +3,8 @@
 // and the encoding a whole text is finally read in, as a file of a pass and
 // as a script's output.
 
-#include "encoding/core/detectKanji.h"
 #include "encoding/core/JudgedText.h"
+#include "encoding/core/detectKanji.h"
 #include "platform/core/Errors.h"
 
 #include "support/EncodingNames.h"
@@ -76,7 +76,6 @@ QByteArray asciiWith(int n, int at, const QByteArray& insert)
     b.replace(at, insert.size(), insert);
     return b;
 }
-
 
 } // namespace
 
@@ -264,12 +263,10 @@ void TestDetectKanji::choice_data()
     QTest::newRow("EUC-JP ties Shift_JIS at 61") << hex("82a00da4a20da4a20d") << sjis();
     // 62 over 61, 40 and 22.
     QTest::newRow("UTF-8 one point above")
-        << hex("e381820d").repeated(4) + hex("c3a90d").repeated(5) + hex("82a00d").repeated(4) + ascii(11)
-        << utf8();
+        << hex("e381820d").repeated(4) + hex("c3a90d").repeated(5) + hex("82a00d").repeated(4) + ascii(11) << utf8();
     // 51 over 50 and 25.
     QTest::newRow("EUC-JP one point above")
-        << hex("82a00d") + hex("a4a20d").repeated(2) + hex("8fa1a10d") + hex("800d").repeated(4) + ascii(5)
-        << euc();
+        << hex("82a00d") + hex("a4a20d").repeated(2) + hex("8fa1a10d") + hex("800d").repeated(4) + ascii(5) << euc();
 }
 
 void TestDetectKanji::choice()
@@ -370,14 +367,15 @@ void TestDetectKanji::wholeText_data()
     // read, or reads into other characters (凛 E5 87 9B and と).
     QTest::newRow("UTF-8 after an ASCII head") << head + "日本語の説明です。\n" << sjis() << utf8() << utf8();
     QTest::newRow("UTF-8 after an ASCII head, Shift_JIS reads it") << head + "凛と" << sjis() << utf8() << utf8();
-    QTest::newRow("Shift_JIS after an ASCII head") << head + enc(sjis(), "日本語の説明です。") << sjis() << sjis() << sjis();
+    QTest::newRow("Shift_JIS after an ASCII head")
+        << head + enc(sjis(), "日本語の説明です。") << sjis() << sjis() << sjis();
     QTest::newRow("EUC-JP after an ASCII head") << head + enc(euc(), "凛と") << sjis() << sjis() << sjis();
-    QTest::newRow("EUC-JP after an ASCII head, Shift_JIS fails") << head + enc(euc(), "日本語の説明です。")
-                                                                 << sjis() << fails << fails;
+    QTest::newRow("EUC-JP after an ASCII head, Shift_JIS fails")
+        << head + enc(euc(), "日本語の説明です。") << sjis() << fails << fails;
     QTest::newRow("ASCII only") << head << sjis() << sjis() << sjis();
     // A big-endian mark is no sure sign, and Japanese alone has no zero byte.
-    QTest::newRow("UTF-16BE with a mark, no ASCII") << enc(utf16(true, true), "日本語の説明です。")
-                                                    << sjis() << utf16(true, true) << utf16(true, true);
+    QTest::newRow("UTF-16BE with a mark, no ASCII")
+        << enc(utf16(true, true), "日本語の説明です。") << sjis() << utf16(true, true) << utf16(true, true);
     // The first bytes read as Shift_JIS: the guess stands for a file, while a
     // script's output, all of it seen, is UTF-8 where it is valid UTF-8.
     QTest::newRow("UTF-8 hiragana tying Shift_JIS") << QByteArray("あい") << sjis() << sjis() << utf8();
@@ -388,8 +386,8 @@ void TestDetectKanji::wholeText_data()
     // Sure signs are never overruled.
     QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF日本語") << utf8() << utf8() << utf8();
     QTest::newRow("ISO-2022-JP") << enc(jis(), "日本語") << jis() << jis() << jis();
-    QTest::newRow("UTF-16LE with a mark") << enc(utf16(false, true), "日本語") << utf16(false, true)
-                                          << utf16(false, true) << utf16(false, true);
+    QTest::newRow("UTF-16LE with a mark")
+        << enc(utf16(false, true), "日本語") << utf16(false, true) << utf16(false, true) << utf16(false, true);
     QTest::newRow("empty") << QByteArray() << sjis() << sjis() << sjis();
 }
 
@@ -404,8 +402,8 @@ void TestDetectKanji::wholeText()
     const TextEncodingRef guess = detector.JudgeCode(all.substr(0, 1000));
     QCOMPARE(QString::fromStdString(guess->name()), QString::fromStdString(detected->name()));
     QCOMPARE(guess.get(), detected);
-    for (auto [evidence, expected] : {std::pair{tv::TextEvidence::WhereGuessFails, file},
-                                      std::pair{tv::TextEvidence::WhereNotSure, script}}) {
+    for (auto [evidence, expected] :
+        {std::pair{tv::TextEvidence::WhereGuessFails, file}, std::pair{tv::TextEvidence::WhereNotSure, script}}) {
         const size_t sample = evidence == tv::TextEvidence::WhereGuessFails ? 1000 : std::string::npos;
         if (!expected) {
             QVERIFY_THROWS_EXCEPTION(tv::EncodingException, tv::decodeJudged(detector, all, sample, evidence));

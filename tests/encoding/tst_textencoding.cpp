@@ -46,7 +46,6 @@ QByteArray utf8Of(uint32_t cp)
     return ba(s);
 }
 
-
 QString label(const TextEncoding* e)
 {
     return QString::fromStdString(e->name()) + (e->hasByteOrderMark() ? "+mark" : "");
@@ -134,8 +133,7 @@ void TestTextEncoding::decode_data()
     QTest::newRow("JIS NEC row 13") << jis() << QByteArray("\x1b$B$\"-!-j\x1b(B-!") << QByteArray("あ①㈱-!");
     QTest::newRow("JIS IBM extensions") << jis() << QByteArray("\x1b$By!|q\x1b(B") << QByteArray("纊ⅰ");
     QTest::newRow("JIS row 13 under the 1978 set") << jis() << QByteArray("\x1b$@-!\x1b(B") << QByteArray("①");
-    QTest::newRow("JIS row 13 after the -2 sets") << jis() << QByteArray("\x1b$A\"Y\x1b$B-!\x1b(B")
-                                                  << QByteArray("①①");
+    QTest::newRow("JIS row 13 after the -2 sets") << jis() << QByteArray("\x1b$A\"Y\x1b$B-!\x1b(B") << QByteArray("①①");
 
     QTest::newRow("UTF-16BE with mark") << utf16(true, true) << hex("feff30420041") << QByteArray("あA");
     QTest::newRow("UTF-16BE later line") << utf16(true, true) << hex("30420041") << QByteArray("あA");
@@ -314,7 +312,8 @@ void TestTextEncoding::roundTrip_data()
     }
     QTest::newRow("EUC JIS X 0212") << euc() << supplementary << true;
     QTest::newRow("JIS JIS X 0212") << jis() << supplementary << false;
-    for (const TextEncoding* e : {utf16(true, false), utf16(true, true), utf16(false, false), utf16(false, true), utf8()}) {
+    for (const TextEncoding* e :
+        {utf16(true, false), utf16(true, true), utf16(false, false), utf16(false, true), utf8()}) {
         QTest::addRow("%s Japanese", qPrintable(label(e))) << e << kJapanese << true;
         QTest::addRow("%s beyond", qPrintable(label(e))) << e << unicode << true;
         QTest::addRow("%s empty", qPrintable(label(e))) << e << QByteArray() << true;
@@ -360,9 +359,8 @@ void TestTextEncoding::formsKept_data()
 
     // CP932 holds these characters at two or three codes; each comes back in
     // the form the text used first, whichever the converter writes.
-    const auto same = [](const char* name, const TextEncoding* e, const QByteArray& b) {
-        QTest::newRow(name) << e << b << b;
-    };
+    const auto same
+        = [](const char* name, const TextEncoding* e, const QByteArray& b) { QTest::newRow(name) << e << b << b; };
     same("SJIS NEC-selected kanji", sjis(), hex("93fa ed40 93fa"));
     same("SJIS IBM kanji", sjis(), hex("93fa fa5c 93fa"));
     same("SJIS NEC row 13 approximately", sjis(), hex("8790"));
@@ -449,7 +447,8 @@ void TestTextEncoding::everyCharacter_data()
 void TestTextEncoding::everyCharacter()
 {
     QFETCH(const TextEncoding*, encoding);
-    const bool allOfThem = encoding->kind() == TextEncoding::Kind::UTF16 || encoding->kind() == TextEncoding::Kind::UTF7;
+    const bool allOfThem
+        = encoding->kind() == TextEncoding::Kind::UTF16 || encoding->kind() == TextEncoding::Kind::UTF7;
     int written = 0;
     auto check = [&](uint32_t cp) {
         const QByteArray c = utf8Of(cp);
@@ -483,9 +482,9 @@ void TestTextEncoding::everyCharacter()
 void TestTextEncoding::shiftJisWholeTable()
 {
     auto isDuplicateArea = [](int code) {
-        return (code >= 0x8790 && code <= 0x879C)     // NEC row 13 copies of row 2
-               || (code >= 0xED40 && code <= 0xEEFC)  // NEC-selected IBM extensions
-               || (code >= 0xFA40 && code <= 0xFA5B); // IBM copies of NEC symbols
+        return (code >= 0x8790 && code <= 0x879C)  // NEC row 13 copies of row 2
+            || (code >= 0xED40 && code <= 0xEEFC)  // NEC-selected IBM extensions
+            || (code >= 0xFA40 && code <= 0xFA5B); // IBM copies of NEC symbols
     };
     int readable = 0, moved = 0;
     for (int code = 0; code <= 0xFFFF; ++code) {
@@ -633,8 +632,13 @@ void TestTextEncoding::textsInParts()
         const char* text;
     };
     const Piece pieces[] = {
-        {"8160", "a1c1", "〜"}, {"8191", "a1f1", "¢"}, {"82a0", "a4a2", "あ"}, {"93fa967b", "c6fccbdc", "日本"},
-        {"20", "20", " "},     {"0a", "0a", "\n"},   {"41", "41", "A"},
+        {"8160", "a1c1", "〜"},
+        {"8191", "a1f1", "¢"},
+        {"82a0", "a4a2", "あ"},
+        {"93fa967b", "c6fccbdc", "日本"},
+        {"20", "20", " "},
+        {"0a", "0a", "\n"},
+        {"41", "41", "A"},
     };
     QByteArray sjisBytes, eucBytes, text;
     QRandomGenerator rng(4);

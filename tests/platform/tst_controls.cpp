@@ -12,11 +12,11 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -28,15 +28,44 @@ namespace {
 const std::vector<ControlSpec>& table()
 {
     static const std::vector<ControlSpec> t = {
-        {.kind = ControlKind::Label, .name = "fixed", .text = "ラベル", .left = 10, .top = 10, .width = 50, .height = 20},
-        {.kind = ControlKind::TextField, .name = "stretch", .left = 70, .top = 10, .width = 100, .height = 22,
+        {.kind = ControlKind::Label,
+            .name = "fixed",
+            .text = "ラベル",
+            .left = 10,
+            .top = 10,
+            .width = 50,
+            .height = 20},
+        {.kind = ControlKind::TextField,
+            .name = "stretch",
+            .left = 70,
+            .top = 10,
+            .width = 100,
+            .height = 22,
             .anchor = AnchorLeft | AnchorTop | AnchorRight},
-        {.kind = ControlKind::PushButton, .name = "corner", .text = "OK", .left = 120, .top = 160, .width = 70,
-            .height = 20, .anchor = AnchorRight | AnchorBottom},
-        {.kind = ControlKind::TextArea, .name = "grows", .left = 10, .top = 40, .width = 180, .height = 100,
+        {.kind = ControlKind::PushButton,
+            .name = "corner",
+            .text = "OK",
+            .left = 120,
+            .top = 160,
+            .width = 70,
+            .height = 20,
+            .anchor = AnchorRight | AnchorBottom},
+        {.kind = ControlKind::TextArea,
+            .name = "grows",
+            .left = 10,
+            .top = 40,
+            .width = 180,
+            .height = 100,
             .anchor = AnchorAll},
-        {.kind = ControlKind::CheckBox, .name = "low", .text = "確認", .left = 10, .top = 160, .width = 80,
-            .height = 20, .anchor = AnchorLeft | AnchorBottom, .focusOnClick = false},
+        {.kind = ControlKind::CheckBox,
+            .name = "low",
+            .text = "確認",
+            .left = 10,
+            .top = 160,
+            .width = 80,
+            .height = 20,
+            .anchor = AnchorLeft | AnchorBottom,
+            .focusOnClick = false},
     };
     return t;
 }
@@ -45,16 +74,43 @@ const std::vector<ControlSpec>& table()
 const std::vector<ControlSpec>& groupTable()
 {
     static const std::vector<ControlSpec> t = {
-        {.kind = ControlKind::GroupBox, .name = "box", .text = "枠", .left = 20, .top = 100, .width = 160,
-            .height = 80, .anchor = AnchorLeft | AnchorBottom},
-        {.kind = ControlKind::BevelButton, .name = "member", .text = "二", .left = 110, .top = 130, .width = 60,
-            .height = 22, .focusOnClick = false, .group = "box", .index = 1},
-        {.kind = ControlKind::BevelButton, .name = "member", .text = "一", .left = 30, .top = 130, .width = 60,
-            .height = 22, .focusOnClick = false, .group = "box", .index = 0},
-        {.kind = ControlKind::Label, .name = "member", .text = "外", .left = 10, .top = 10, .width = 40,
-            .height = 20},
-        {.kind = ControlKind::DisclosureTriangle, .name = "triangle", .left = 10, .top = 80, .width = 18,
-            .height = 18, .anchor = AnchorLeft | AnchorBottom, .focusOnClick = false},
+        {.kind = ControlKind::GroupBox,
+            .name = "box",
+            .text = "枠",
+            .left = 20,
+            .top = 100,
+            .width = 160,
+            .height = 80,
+            .anchor = AnchorLeft | AnchorBottom},
+        {.kind = ControlKind::BevelButton,
+            .name = "member",
+            .text = "二",
+            .left = 110,
+            .top = 130,
+            .width = 60,
+            .height = 22,
+            .focusOnClick = false,
+            .group = "box",
+            .index = 1},
+        {.kind = ControlKind::BevelButton,
+            .name = "member",
+            .text = "一",
+            .left = 30,
+            .top = 130,
+            .width = 60,
+            .height = 22,
+            .focusOnClick = false,
+            .group = "box",
+            .index = 0},
+        {.kind = ControlKind::Label, .name = "member", .text = "外", .left = 10, .top = 10, .width = 40, .height = 20},
+        {.kind = ControlKind::DisclosureTriangle,
+            .name = "triangle",
+            .left = 10,
+            .top = 80,
+            .width = 18,
+            .height = 18,
+            .anchor = AnchorLeft | AnchorBottom,
+            .focusOnClick = false},
     };
     return t;
 }
@@ -109,14 +165,14 @@ private slots:
         QTest::addColumn<QRect>("shrunk"); // window 50 narrower, 30 lower
         QTest::newRow("top left stays") << "fixed" << QRect(10, 10, 50, 20) << QRect(10, 10, 50, 20)
                                         << QRect(10, 10, 50, 20);
-        QTest::newRow("left and right stretch") << "stretch" << QRect(70, 10, 100, 22) << QRect(70, 10, 160, 22)
-                                                << QRect(70, 10, 50, 22);
-        QTest::newRow("right and bottom move") << "corner" << QRect(120, 160, 70, 20) << QRect(180, 200, 70, 20)
-                                               << QRect(70, 130, 70, 20);
-        QTest::newRow("all four stretch") << "grows" << QRect(10, 40, 180, 100) << QRect(10, 40, 240, 140)
-                                          << QRect(10, 40, 130, 70);
-        QTest::newRow("bottom only moves down") << "low" << QRect(10, 160, 80, 20) << QRect(10, 200, 80, 20)
-                                                << QRect(10, 130, 80, 20);
+        QTest::newRow("left and right stretch")
+            << "stretch" << QRect(70, 10, 100, 22) << QRect(70, 10, 160, 22) << QRect(70, 10, 50, 22);
+        QTest::newRow("right and bottom move")
+            << "corner" << QRect(120, 160, 70, 20) << QRect(180, 200, 70, 20) << QRect(70, 130, 70, 20);
+        QTest::newRow("all four stretch")
+            << "grows" << QRect(10, 40, 180, 100) << QRect(10, 40, 240, 140) << QRect(10, 40, 130, 70);
+        QTest::newRow("bottom only moves down")
+            << "low" << QRect(10, 160, 80, 20) << QRect(10, 200, 80, 20) << QRect(10, 130, 80, 20);
     }
     void anchorsFollowTheEdges()
     {
@@ -144,7 +200,12 @@ private slots:
         const std::vector<ControlSpec> choices = {
             {.kind = ControlKind::RadioButton, .name = "r1", .text = "一", .width = 50, .height = 20},
             {.kind = ControlKind::RadioButton, .name = "r2", .text = "二", .top = 20, .width = 50, .height = 20},
-            {.kind = ControlKind::PopUpMenu, .name = "menu", .text = "甲\t乙\t丙", .top = 40, .width = 80, .height = 20},
+            {.kind = ControlKind::PopUpMenu,
+                .name = "menu",
+                .text = "甲\t乙\t丙",
+                .top = 40,
+                .width = 80,
+                .height = 20},
             {.kind = ControlKind::PopUpMenu, .name = "empty", .top = 60, .width = 80, .height = 20},
             {.kind = ControlKind::ComboBox, .name = "combo", .text = "9\t10\t12", .top = 80, .width = 50, .height = 20},
             {.kind = ControlKind::Line, .name = "marker", .top = 133, .width = 100, .height = 1},
@@ -200,8 +261,8 @@ private slots:
         w.show();
         box->hide();
         QVERIFY(!members[0]->isVisible());
-        QVERIFY_THROWS_EXCEPTION(NilObjectException,
-            buildControls(&w, {{.kind = ControlKind::Label, .name = "x", .group = "nobox"}}));
+        QVERIFY_THROWS_EXCEPTION(
+            NilObjectException, buildControls(&w, {{.kind = ControlKind::Label, .name = "x", .group = "nobox"}}));
     }
 
     void triangleShowsItsState()

@@ -4,8 +4,8 @@
 #include "platform/ui/DBusService.h"
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ QString gdbus(const QStringList& args, int* exitCode = nullptr)
 
 QStringList callArgs(const QString& method, const QStringList& params)
 {
-    QStringList a {"call", "--session", "--dest", "org.tesvora.Tesvora", "--object-path", "/org/tesvora/Tesvora",
+    QStringList a{"call", "--session", "--dest", "org.tesvora.Tesvora", "--object-path", "/org/tesvora/Tesvora",
         "--method", "org.tesvora.Tesvora." + method};
     return a + params;
 }
@@ -53,7 +53,7 @@ class TestDBus : public QObject {
     bool quitting = false;
     bool answer = true;
     std::unique_ptr<DBusService> service;
-    QTemporaryDir dir {QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_dbus-XXXXXX")};
+    QTemporaryDir dir{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_dbus-XXXXXX")};
 
 private slots:
     void initTestCase()
@@ -87,11 +87,24 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("seenObject");
         QString existing = dir.path();
-        QTest::newRow("used with dict, answered false") << "used" << "辞書.dict" << "" << false << "(false,)" << "<nil>";
-        QTest::newRow("clip") << "clip" << "" << "" << true << "(true,)" << "<nil>";
-        QTest::newRow("relative path is absent") << "quit" << "" << "relative/x" << true << "(true,)" << "<nil>";
-        QTest::newRow("missing path is absent") << "quit" << "" << "/no/such/file" << true << "(true,)" << "<nil>";
-        QTest::newRow("existing absolute path") << "used" << "" << existing << true << "(true,)" << existing;
+        QTest::newRow("used with dict, answered false") << "used"
+                                                        << "辞書.dict"
+                                                        << "" << false << "(false,)"
+                                                        << "<nil>";
+        QTest::newRow("clip") << "clip"
+                              << ""
+                              << "" << true << "(true,)"
+                              << "<nil>";
+        QTest::newRow("relative path is absent") << "quit"
+                                                 << ""
+                                                 << "relative/x" << true << "(true,)"
+                                                 << "<nil>";
+        QTest::newRow("missing path is absent") << "quit"
+                                                << ""
+                                                << "/no/such/file" << true << "(true,)"
+                                                << "<nil>";
+        QTest::newRow("existing absolute path") << "used"
+                                                << "" << existing << true << "(true,)" << existing;
     }
     void eventsReachTheHandler()
     {

@@ -17,9 +17,12 @@ private slots:
     void unedited_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("no-break space") << QByteArray("a\xC2\xA0" "b");
-        QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b");
-        QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b");
+        QTest::newRow("no-break space") << QByteArray("a\xC2\xA0"
+                                                      "b");
+        QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8"
+                                                      "b");
+        QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9"
+                                                           "b");
         QTest::newRow("lone CR") << QByteArray("a\rb");
         QTest::newRow("CR LF") << QByteArray("a\r\nb");
         QTest::newRow("LF") << QByteArray("a\nb");
@@ -41,9 +44,17 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("reading");
-        QTest::newRow("no-break space kept") << QByteArray("a\xC2\xA0" "b") << "c" << QByteArray("a\xC2\xA0" "bc");
+        QTest::newRow("no-break space kept") << QByteArray("a\xC2\xA0"
+                                                           "b")
+                                             << "c"
+                                             << QByteArray("a\xC2\xA0"
+                                                           "bc");
         QTest::newRow("typed no-break space") << QByteArray("a") << QStringLiteral("\u00A0") << QByteArray("a\xC2\xA0");
-        QTest::newRow("line separator kept") << QByteArray("a\xE2\x80\xA8" "b") << "c" << QByteArray("a\xE2\x80\xA8" "bc");
+        QTest::newRow("line separator kept") << QByteArray("a\xE2\x80\xA8"
+                                                           "b")
+                                             << "c"
+                                             << QByteArray("a\xE2\x80\xA8"
+                                                           "bc");
         QTest::newRow("break typed") << QByteArray("a") << "\n" << QByteArray("a\r");
         QTest::newRow("breaks put in") << QByteArray("a\nb\r\nc") << "d" << QByteArray("a\rb\rcd");
     }
@@ -68,7 +79,9 @@ private slots:
     void setByOtherMeansReadsAsShown()
     {
         QPlainTextEdit field;
-        setFieldText(&field, "a\xC2\xA0" "b");
+        setFieldText(&field,
+            "a\xC2\xA0"
+            "b");
         field.setPlainText(QStringLiteral("x\ny"));
         QCOMPARE(fieldText(&field), std::string("x\ry"));
     }

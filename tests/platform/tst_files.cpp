@@ -34,13 +34,11 @@ QString fixtureRoot()
     return QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_files-XXXXXX");
 }
 
-
-
 // Entries that are no regular file, each named as an input file would be: a
 // pipe, links to two devices, and a device node where we may make one.
 std::vector<std::string> specialFiles(const std::string& root)
 {
-    std::vector<std::string> names {"pipe.txt", "zero.txt", "null.txt"};
+    std::vector<std::string> names{"pipe.txt", "zero.txt", "null.txt"};
     ::mkfifo((root + "/pipe.txt").c_str(), 0666);
     ::symlink("/dev/zero", (root + "/zero.txt").c_str());
     ::symlink("/dev/null", (root + "/null.txt").c_str());
@@ -69,14 +67,14 @@ private slots:
         QTest::addColumn<std::string>("content");
         QTest::addColumn<bool>("anyLineEnd");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("CR lines") << std::string("a\rb\r") << false << QStringList {"a", "b", ""};
-        QTest::newRow("CR keeps LF in the line") << std::string("a\nb\rc") << false << QStringList {"a\nb", "c", ""};
-        QTest::newRow("CR reader on CR LF") << std::string("a\r\nb") << false << QStringList {"a", "\nb", ""};
-        QTest::newRow("any: LF") << std::string("a\nb\n") << true << QStringList {"a", "b", ""};
-        QTest::newRow("any: CR LF is one end") << std::string("a\r\n\r\nb") << true << QStringList {"a", "", "b", ""};
-        QTest::newRow("any: mixed") << std::string("a\rb\nc\r\nd") << true << QStringList {"a", "b", "c", "d", ""};
-        QTest::newRow("empty") << std::string() << false << QStringList {"", ""};
-        QTest::newRow("no final end") << std::string("日本語") << false << QStringList {"日本語", ""};
+        QTest::newRow("CR lines") << std::string("a\rb\r") << false << QStringList{"a", "b", ""};
+        QTest::newRow("CR keeps LF in the line") << std::string("a\nb\rc") << false << QStringList{"a\nb", "c", ""};
+        QTest::newRow("CR reader on CR LF") << std::string("a\r\nb") << false << QStringList{"a", "\nb", ""};
+        QTest::newRow("any: LF") << std::string("a\nb\n") << true << QStringList{"a", "b", ""};
+        QTest::newRow("any: CR LF is one end") << std::string("a\r\n\r\nb") << true << QStringList{"a", "", "b", ""};
+        QTest::newRow("any: mixed") << std::string("a\rb\nc\r\nd") << true << QStringList{"a", "b", "c", "d", ""};
+        QTest::newRow("empty") << std::string() << false << QStringList{"", ""};
+        QTest::newRow("no final end") << std::string("日本語") << false << QStringList{"日本語", ""};
     }
     void readLine()
     {
@@ -110,9 +108,14 @@ private slots:
 
     void displayNameOfUndecodableBytes()
     {
-        FolderItem f = FolderItem::fromPath(std::string("/x/a\xff" "b"));
-        QCOMPARE(f.Name(), std::string("a\xff" "b"));
-        QCOMPARE(f.DisplayName(), std::string("a\xEF\xBF\xBD" "b"));
+        FolderItem f = FolderItem::fromPath(std::string("/x/a\xff"
+                                                        "b"));
+        QCOMPARE(f.Name(),
+            std::string("a\xff"
+                        "b"));
+        QCOMPARE(f.DisplayName(),
+            std::string("a\xEF\xBF\xBD"
+                        "b"));
     }
 
     void listingAndLookup()
@@ -133,7 +136,7 @@ private slots:
         for (int i = 1; i <= folder.Count(); ++i)
             names << QString::fromStdString(folder.Item(i).DisplayName());
         // Code-point order; no "._" copy, no dangling link.
-        QCOMPARE(names, (QStringList {"A.dict", "b.txt", "link", "sub", "日本.txt"}));
+        QCOMPARE(names, (QStringList{"A.dict", "b.txt", "link", "sub", "日本.txt"}));
         QVERIFY(folder.Item(0).isNil());
         QVERIFY(folder.Item(6).isNil());
         QVERIFY(folder.Child("link").Directory());
@@ -209,7 +212,7 @@ private slots:
         writeFileSafely(FolderItem::fromPath(root + "/f"), "short");
         QCOMPARE(readFile(root + "/f"), std::string("short"));
         // No temporary file stays behind.
-        QCOMPARE(folderEntries(root), std::vector<std::string> {"f"});
+        QCOMPARE(folderEntries(root), std::vector<std::string>{"f"});
     }
 
     void newFilePermissions_data()
@@ -252,8 +255,8 @@ private slots:
         for (int t = 0; t < 8; ++t)
             writers.emplace_back([&root, t] {
                 for (int i = 0; i < 200; ++i)
-                    writeFileSafely(FolderItem::fromPath(root + "/" + std::to_string(t) + "-" + std::to_string(i)),
-                        "x", {}, {}, 0666u);
+                    writeFileSafely(FolderItem::fromPath(root + "/" + std::to_string(t) + "-" + std::to_string(i)), "x",
+                        {}, {}, 0666u);
             });
         for (std::thread& w : writers)
             w.join();
@@ -284,7 +287,7 @@ private slots:
         writeFile(root + "/" + longest, "old");
         writeFileSafely(FolderItem::fromPath(root + "/" + longest), "new");
         QCOMPARE(readFile(root + "/" + longest), std::string("new"));
-        QCOMPARE(folderEntries(root), std::vector<std::string> {longest});
+        QCOMPARE(folderEntries(root), std::vector<std::string>{longest});
     }
 
     void listingsHideTemporaryFiles()
@@ -315,7 +318,7 @@ private slots:
         QCOMPARE(readFile(root + "/t"), std::string("new\r"));
         // An empty text makes an empty file.
         FolderItem::fromPath(root + "/empty").CreateTextFile()->Close();
-        QCOMPARE(folderEntries(root), (std::vector<std::string> {"empty", "t"}));
+        QCOMPARE(folderEntries(root), (std::vector<std::string>{"empty", "t"}));
         QCOMPARE(readFile(root + "/empty"), std::string());
     }
 
@@ -356,7 +359,7 @@ private slots:
             QCOMPARE(e.errorNumber(), EACCES);
         }
         QCOMPARE(readFile(root + "/ro"), std::string("kept"));
-        QCOMPARE(folderEntries(root), std::vector<std::string> {"ro"});
+        QCOMPARE(folderEntries(root), std::vector<std::string>{"ro"});
     }
 
     void safeWriteFollowsLinks()
@@ -379,7 +382,7 @@ private slots:
         writeFile(root + "/target/keep", "kept");
         QVERIFY_THROWS_EXCEPTION(IOException, writeFileSafely(FolderItem::fromPath(root + "/target"), "x"));
         QCOMPARE(readFile(root + "/target/keep"), std::string("kept"));
-        QCOMPARE(folderEntries(root), std::vector<std::string> {"target"});
+        QCOMPARE(folderEntries(root), std::vector<std::string>{"target"});
         // A folder that does not exist.
         QVERIFY_THROWS_EXCEPTION(IOException, writeFileSafely(FolderItem::fromPath(root + "/no/such"), "x"));
     }

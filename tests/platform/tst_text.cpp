@@ -94,11 +94,11 @@ void TestText::caseFoldingMadeAsideAnswersAsAlways()
 {
     tv::prepareCaseFolding();
     std::vector<std::thread> threads;
-    std::atomic<int> wrong {0};
+    std::atomic<int> wrong{0};
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
-            if (tv::InStr("5" KELVIN " later", "k") != 2 || tv::InStr("x\u017Fy", "S") != 2 ||
-                !tv::textEquals("\u01C4", "\u01C6") || tv::InStr("日本", "本") != 2)
+            if (tv::InStr("5" KELVIN " later", "k") != 2 || tv::InStr("x\u017Fy", "S") != 2
+                || !tv::textEquals("\u01C4", "\u01C6") || tv::InStr("日本", "本") != 2)
                 ++wrong;
         });
     tv::prepareCaseFolding();
@@ -122,7 +122,9 @@ void TestText::length_data()
     QTest::newRow("invalid byte in ascii run") << QByteArray("abcdefgh\xFFijk") << qint64(12);
     QTest::newRow("lone continuation") << QByteArray("\x80") << qint64(1);
     QTest::newRow("truncated 3-byte") << QByteArray("\xE6\x97") << qint64(2);
-    QTest::newRow("truncated 4-byte then ascii") << QByteArray("\xF0\x9F\x98" "a") << qint64(4);
+    QTest::newRow("truncated 4-byte then ascii") << QByteArray("\xF0\x9F\x98"
+                                                               "a")
+                                                 << qint64(4);
     QTest::newRow("overlong") << QByteArray("\xC0\x80") << qint64(2);
     QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << qint64(3);
     QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << qint64(4);
@@ -178,7 +180,8 @@ void TestText::slice_data()
 
     const QByteArray mixed("abcdefghij日klmnopqrstu");
     QTest::newRow("Mid3 after ascii run") << "Mid3" << mixed << qint64(11) << qint64(1) << QByteArray("日");
-    QTest::newRow("Right across ascii run") << "Right" << mixed << qint64(12) << qint64(0) << QByteArray("日klmnopqrstu");
+    QTest::newRow("Right across ascii run")
+        << "Right" << mixed << qint64(12) << qint64(0) << QByteArray("日klmnopqrstu");
     QTest::newRow("Left inside ascii run") << "Left" << mixed << qint64(9) << qint64(0) << QByteArray("abcdefghi");
 
     QTest::newRow("Left empty") << "Left" << QByteArray() << qint64(3) << qint64(0) << QByteArray();
@@ -187,9 +190,14 @@ void TestText::slice_data()
     QTest::newRow("Mid3 empty") << "Mid3" << QByteArray() << qint64(1) << qint64(1) << QByteArray();
 
     // A malformed byte is one character of its own and comes out unchanged.
-    QTest::newRow("Mid3 invalid byte") << "Mid3" << QByteArray("a\xFF" "b") << qint64(2) << qint64(1) << QByteArray("\xFF");
-    QTest::newRow("Left truncated sequence") << "Left" << QByteArray("\xE6\x97") << qint64(1) << qint64(0) << QByteArray("\xE6");
-    QTest::newRow("Right after invalid") << "Right" << QByteArray("\xFF日") << qint64(1) << qint64(0) << QByteArray("日");
+    QTest::newRow("Mid3 invalid byte") << "Mid3"
+                                       << QByteArray("a\xFF"
+                                                     "b")
+                                       << qint64(2) << qint64(1) << QByteArray("\xFF");
+    QTest::newRow("Left truncated sequence")
+        << "Left" << QByteArray("\xE6\x97") << qint64(1) << qint64(0) << QByteArray("\xE6");
+    QTest::newRow("Right after invalid") << "Right" << QByteArray("\xFF日") << qint64(1) << qint64(0)
+                                         << QByteArray("日");
 
     const QByteArray two("日本");
     QTest::newRow("LeftB whole char") << "LeftB" << two << qint64(3) << qint64(0) << QByteArray("日");
@@ -258,7 +266,8 @@ void TestText::inStr_data()
     QTest::newRow("find longer than text") << qint64(1) << QByteArray("ab") << QByteArray("abc") << qint64(0);
     QTest::newRow("partial at end") << qint64(2) << QByteArray("abca") << QByteArray("ab") << qint64(0);
     QTest::newRow("empty text") << qint64(1) << QByteArray() << QByteArray("a") << qint64(0);
-    QTest::newRow("long ascii run") << qint64(1) << QByteArray("abcdefghijklmnopqrstuvwxyz") << QByteArray("XYZ") << qint64(24);
+    QTest::newRow("long ascii run") << qint64(1) << QByteArray("abcdefghijklmnopqrstuvwxyz") << QByteArray("XYZ")
+                                    << qint64(24);
 
     QTest::newRow("empty find") << qint64(1) << QByteArray("abc") << QByteArray() << qint64(1);
     QTest::newRow("empty find at end") << qint64(4) << QByteArray("abc") << QByteArray() << qint64(4);
@@ -285,14 +294,26 @@ void TestText::inStr_data()
     QTest::newRow("kelvin found by k") << qint64(1) << QByteArray("5" KELVIN " later") << QByteArray("k") << qint64(2);
     QTest::newRow("after kelvin") << qint64(2) << QByteArray(KELVIN "xK") << QByteArray("k") << qint64(3);
     QTest::newRow("kelvin finds K") << qint64(1) << QByteArray("Kelvin " KELVIN) << QByteArray(KELVIN) << qint64(1);
-    QTest::newRow("two kelvins then word") << qint64(1) << QByteArray(KELVIN KELVIN "abc") << QByteArray("KABC") << qint64(2);
+    QTest::newRow("two kelvins then word")
+        << qint64(1) << QByteArray(KELVIN KELVIN "abc") << QByteArray("KABC") << qint64(2);
 
-    QTest::newRow("invalid byte") << qint64(1) << QByteArray("a\xFF" "b") << QByteArray("\xFF") << qint64(2);
-    QTest::newRow("different invalid bytes") << qint64(1) << QByteArray("a\xFE" "b") << QByteArray("\xFF") << qint64(0);
-    QTest::newRow("invalid byte is not U+FFFD") << qint64(1) << QByteArray(REPLACEMENT_CHAR) << QByteArray("\xFF") << qint64(0);
-    QTest::newRow("continuation byte inside a char") << qint64(1) << QByteArray("日") << QByteArray("\x97") << qint64(0);
+    QTest::newRow("invalid byte") << qint64(1)
+                                  << QByteArray("a\xFF"
+                                                "b")
+                                  << QByteArray("\xFF") << qint64(2);
+    QTest::newRow("different invalid bytes") << qint64(1)
+                                             << QByteArray("a\xFE"
+                                                           "b")
+                                             << QByteArray("\xFF") << qint64(0);
+    QTest::newRow("invalid byte is not U+FFFD")
+        << qint64(1) << QByteArray(REPLACEMENT_CHAR) << QByteArray("\xFF") << qint64(0);
+    QTest::newRow("continuation byte inside a char")
+        << qint64(1) << QByteArray("日") << QByteArray("\x97") << qint64(0);
     QTest::newRow("lone continuation byte") << qint64(1) << QByteArray("x日\x97") << QByteArray("\x97") << qint64(3);
-    QTest::newRow("after invalid byte") << qint64(1) << QByteArray("\xFF\xFF" "ab") << QByteArray("B") << qint64(4);
+    QTest::newRow("after invalid byte") << qint64(1)
+                                        << QByteArray("\xFF\xFF"
+                                                      "ab")
+                                        << QByteArray("B") << qint64(4);
 }
 
 void TestText::inStr()
@@ -344,22 +365,24 @@ void TestText::fields_data()
     QTest::addColumn<QList<QByteArray>>("fields");
 
     using L = QList<QByteArray>;
-    QTest::newRow("commas") << QByteArray("a,b,c") << QByteArray(",") << L {"a", "b", "c"};
-    QTest::newRow("empty fields") << QByteArray("a,,b,") << QByteArray(",") << L {"a", "", "b", ""};
-    QTest::newRow("only a separator") << QByteArray(",") << QByteArray(",") << L {"", ""};
-    QTest::newRow("empty text") << QByteArray() << QByteArray(",") << L {};
-    QTest::newRow("empty text, empty separator") << QByteArray() << QByteArray() << L {};
-    QTest::newRow("no separator in text") << QByteArray("abc") << QByteArray(",") << L {"abc"};
-    QTest::newRow("empty separator") << QByteArray("a,b") << QByteArray() << L {"a,b"};
-    QTest::newRow("multi-char separator") << QByteArray("a<>b<>c") << QByteArray("<>") << L {"a", "b", "c"};
-    QTest::newRow("part of separator") << QByteArray("a<><b>") << QByteArray("<>") << L {"a", "<b>"};
-    QTest::newRow("separators side by side") << QByteArray("aXYXYb") << QByteArray("xy") << L {"a", "", "b"};
-    QTest::newRow("overlapping separator") << QByteArray("aaa") << QByteArray("aa") << L {"", "a"};
-    QTest::newRow("case-insensitive separator") << QByteArray("oneANDtwoandthree") << QByteArray("and") << L {"one", "two", "three"};
-    QTest::newRow("kelvin separator") << QByteArray("1" KELVIN "2k3") << QByteArray("K") << L {"1", "2", "3"};
-    QTest::newRow("japanese separator") << QByteArray("東京、大阪、名古屋") << QByteArray("、") << L {"東京", "大阪", "名古屋"};
-    QTest::newRow("tab") << QByteArray("name\tpath") << QByteArray("\t") << L {"name", "path"};
-    QTest::newRow("greek separator") << QByteArray("αΣβσγς") << QByteArray("σ") << L {"α", "β", "γ", ""};
+    QTest::newRow("commas") << QByteArray("a,b,c") << QByteArray(",") << L{"a", "b", "c"};
+    QTest::newRow("empty fields") << QByteArray("a,,b,") << QByteArray(",") << L{"a", "", "b", ""};
+    QTest::newRow("only a separator") << QByteArray(",") << QByteArray(",") << L{"", ""};
+    QTest::newRow("empty text") << QByteArray() << QByteArray(",") << L{};
+    QTest::newRow("empty text, empty separator") << QByteArray() << QByteArray() << L{};
+    QTest::newRow("no separator in text") << QByteArray("abc") << QByteArray(",") << L{"abc"};
+    QTest::newRow("empty separator") << QByteArray("a,b") << QByteArray() << L{"a,b"};
+    QTest::newRow("multi-char separator") << QByteArray("a<>b<>c") << QByteArray("<>") << L{"a", "b", "c"};
+    QTest::newRow("part of separator") << QByteArray("a<><b>") << QByteArray("<>") << L{"a", "<b>"};
+    QTest::newRow("separators side by side") << QByteArray("aXYXYb") << QByteArray("xy") << L{"a", "", "b"};
+    QTest::newRow("overlapping separator") << QByteArray("aaa") << QByteArray("aa") << L{"", "a"};
+    QTest::newRow("case-insensitive separator")
+        << QByteArray("oneANDtwoandthree") << QByteArray("and") << L{"one", "two", "three"};
+    QTest::newRow("kelvin separator") << QByteArray("1" KELVIN "2k3") << QByteArray("K") << L{"1", "2", "3"};
+    QTest::newRow("japanese separator") << QByteArray("東京、大阪、名古屋") << QByteArray("、")
+                                        << L{"東京", "大阪", "名古屋"};
+    QTest::newRow("tab") << QByteArray("name\tpath") << QByteArray("\t") << L{"name", "path"};
+    QTest::newRow("greek separator") << QByteArray("αΣβσγς") << QByteArray("σ") << L{"α", "β", "γ", ""};
 }
 
 void TestText::fields()
@@ -383,18 +406,19 @@ void TestText::fieldsB_data()
     QTest::addColumn<QList<QByteArray>>("fields");
 
     using L = QList<QByteArray>;
-    QTest::newRow("rule line") << QByteArray("検索\t置換\t*---*---\tメモ") << '\t' << L {"検索", "置換", "*---*---", "メモ"};
-    QTest::newRow("more than four") << QByteArray("1\t2\t3\t4\t5") << '\t' << L {"1", "2", "3", "4", "5"};
-    QTest::newRow("fewer than four") << QByteArray("a\tb") << '\t' << L {"a", "b"};
-    QTest::newRow("empty fields") << QByteArray("\t\tx\t") << '\t' << L {"", "", "x", ""};
-    QTest::newRow("only a separator") << QByteArray("\t") << '\t' << L {"", ""};
-    QTest::newRow("empty text") << QByteArray() << '\t' << L {};
-    QTest::newRow("no separator in text") << QByteArray("a b") << '\t' << L {"a b"};
-    QTest::newRow("space") << QByteArray("one two  three") << ' ' << L {"one", "two", "", "three"};
+    QTest::newRow("rule line") << QByteArray("検索\t置換\t*---*---\tメモ") << '\t'
+                               << L{"検索", "置換", "*---*---", "メモ"};
+    QTest::newRow("more than four") << QByteArray("1\t2\t3\t4\t5") << '\t' << L{"1", "2", "3", "4", "5"};
+    QTest::newRow("fewer than four") << QByteArray("a\tb") << '\t' << L{"a", "b"};
+    QTest::newRow("empty fields") << QByteArray("\t\tx\t") << '\t' << L{"", "", "x", ""};
+    QTest::newRow("only a separator") << QByteArray("\t") << '\t' << L{"", ""};
+    QTest::newRow("empty text") << QByteArray() << '\t' << L{};
+    QTest::newRow("no separator in text") << QByteArray("a b") << '\t' << L{"a b"};
+    QTest::newRow("space") << QByteArray("one two  three") << ' ' << L{"one", "two", "", "three"};
     QTest::newRow("header") << QByteArray("Tesvora Dictionary,-5,20,573,502,UTF8") << ','
-                            << L {"Tesvora Dictionary", "-5", "20", "573", "502", "UTF8"};
-    QTest::newRow("NUL") << QByteArray("a\0b\0", 4) << '\0' << L {"a", "b", ""};
-    QTest::newRow("letter case counts") << QByteArray("aXbxc") << 'x' << L {"aXb", "c"};
+                            << L{"Tesvora Dictionary", "-5", "20", "573", "502", "UTF8"};
+    QTest::newRow("NUL") << QByteArray("a\0b\0", 4) << '\0' << L{"a", "b", ""};
+    QTest::newRow("letter case counts") << QByteArray("aXbxc") << 'x' << L{"aXb", "c"};
 }
 
 // The byte-exact splitter: views into the text, and the same fields as
@@ -441,39 +465,46 @@ void TestText::replaceAll_data()
     QTest::addColumn<QByteArray>("ignoringCase");
     QTest::addColumn<QByteArray>("exact");
 
-    QTest::newRow("no overlap") << QByteArray("aaa") << QByteArray("aa") << QByteArray("b") << QByteArray("ba") << QByteArray("ba");
-    QTest::newRow("back to back") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << QByteArray("bb") << QByteArray("bb");
+    QTest::newRow("no overlap") << QByteArray("aaa") << QByteArray("aa") << QByteArray("b") << QByteArray("ba")
+                                << QByteArray("ba");
+    QTest::newRow("back to back") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << QByteArray("bb")
+                                  << QByteArray("bb");
     QTest::newRow("case") << QByteArray("Hello hello HELLO") << QByteArray("hello") << QByteArray("hi")
                           << QByteArray("hi hi hi") << QByteArray("Hello hi HELLO");
-    QTest::newRow("inserted text not searched") << QByteArray("abab") << QByteArray("a") << QByteArray("aa")
-                                                << QByteArray("aabaab") << QByteArray("aabaab");
-    QTest::newRow("delete") << QByteArray("abcb") << QByteArray("B") << QByteArray() << QByteArray("ac") << QByteArray("abcb");
-    QTest::newRow("no match") << QByteArray("abc") << QByteArray("x") << QByteArray("y") << QByteArray("abc") << QByteArray("abc");
-    QTest::newRow("empty find") << QByteArray("abc") << QByteArray() << QByteArray("x") << QByteArray("abc") << QByteArray("abc");
+    QTest::newRow("inserted text not searched")
+        << QByteArray("abab") << QByteArray("a") << QByteArray("aa") << QByteArray("aabaab") << QByteArray("aabaab");
+    QTest::newRow("delete") << QByteArray("abcb") << QByteArray("B") << QByteArray() << QByteArray("ac")
+                            << QByteArray("abcb");
+    QTest::newRow("no match") << QByteArray("abc") << QByteArray("x") << QByteArray("y") << QByteArray("abc")
+                              << QByteArray("abc");
+    QTest::newRow("empty find") << QByteArray("abc") << QByteArray() << QByteArray("x") << QByteArray("abc")
+                                << QByteArray("abc");
     QTest::newRow("empty text") << QByteArray() << QByteArray("a") << QByteArray("x") << QByteArray() << QByteArray();
-    QTest::newRow("whole text") << QByteArray("Ab") << QByteArray("aB") << QByteArray("日本") << QByteArray("日本") << QByteArray("Ab");
+    QTest::newRow("whole text") << QByteArray("Ab") << QByteArray("aB") << QByteArray("日本") << QByteArray("日本")
+                                << QByteArray("Ab");
     QTest::newRow("kelvin by k") << QByteArray(KELVIN "-k-K") << QByteArray("k") << QByteArray("m")
                                  << QByteArray("m-m-m") << QByteArray(KELVIN "-m-K");
     QTest::newRow("k by kelvin") << QByteArray("kK" KELVIN) << QByteArray(KELVIN) << QByteArray("x")
                                  << QByteArray("xxx") << QByteArray("kKx");
     QTest::newRow("kelvin inside japanese") << QByteArray("日" KELVIN "本語") << QByteArray("K本") << QByteArray("X")
                                             << QByteArray("日X語") << QByteArray("日" KELVIN "本語");
-    QTest::newRow("full-width") << QByteArray("ＡａＡ") << QByteArray("ａ") << QByteArray("b")
-                                << QByteArray("bbb") << QByteArray("ＡbＡ");
+    QTest::newRow("full-width") << QByteArray("ＡａＡ") << QByteArray("ａ") << QByteArray("b") << QByteArray("bbb")
+                                << QByteArray("ＡbＡ");
     QTest::newRow("greek sigmas") << QByteArray("ΣΊΣΥΦΟς") << QByteArray("σ") << QByteArray("s")
                                   << QByteArray("sΊsΥΦΟs") << QByteArray("ΣΊΣΥΦΟς");
     QTest::newRow("cyrillic") << QByteArray("Да да ДА") << QByteArray("да") << QByteArray("нет")
                               << QByteArray("нет нет нет") << QByteArray("Да нет ДА");
-    QTest::newRow("emoji") << QByteArray("😀a😀") << QByteArray("😀") << QByteArray(":)")
-                           << QByteArray(":)a:)") << QByteArray(":)a:)");
+    QTest::newRow("emoji") << QByteArray("😀a😀") << QByteArray("😀") << QByteArray(":)") << QByteArray(":)a:)")
+                           << QByteArray(":)a:)");
     QTest::newRow("japanese") << QByteArray("ですです。です") << QByteArray("です") << QByteArray("だ")
                               << QByteArray("だだ。だ") << QByteArray("だだ。だ");
-    QTest::newRow("invalid bytes") << QByteArray("a\xFF" "b\xFF") << QByteArray("\xFF") << QByteArray("?")
-                                   << QByteArray("a?b?") << QByteArray("a?b?");
+    QTest::newRow("invalid bytes") << QByteArray("a\xFF"
+                                                 "b\xFF")
+                                   << QByteArray("\xFF") << QByteArray("?") << QByteArray("a?b?") << QByteArray("a?b?");
     // Ignoring case compares characters, so a byte inside one never matches;
     // the exact form compares bytes.
-    QTest::newRow("byte inside a char") << QByteArray("日") << QByteArray("\x97") << QByteArray("x")
-                                        << QByteArray("日") << QByteArray("\xE6x\xA5");
+    QTest::newRow("byte inside a char") << QByteArray("日") << QByteArray("\x97") << QByteArray("x") << QByteArray("日")
+                                        << QByteArray("\xE6x\xA5");
 }
 
 void TestText::replaceAll()
@@ -546,7 +577,10 @@ void TestText::foldText_data()
     QTest::newRow("japanese unchanged") << QByteArray("日本語") << QByteArray("日本語");
     QTest::newRow("emoji unchanged") << QByteArray("😀") << QByteArray("😀");
     QTest::newRow("capital sharp s") << QByteArray("ẞ") << QByteArray("ß");
-    QTest::newRow("invalid bytes kept") << QByteArray("A\xFF" "B\xE6\x97") << QByteArray("a\xFF" "b\xE6\x97");
+    QTest::newRow("invalid bytes kept") << QByteArray("A\xFF"
+                                                      "B\xE6\x97")
+                                        << QByteArray("a\xFF"
+                                                      "b\xE6\x97");
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
@@ -764,36 +798,40 @@ void TestText::utf8_data()
 
     using L = QList<uint>;
     const uint R = 0xFFFD;
-    QTest::newRow("empty") << QByteArray() << true << L {};
-    QTest::newRow("ascii") << QByteArray("ab") << true << L {'a', 'b'};
-    QTest::newRow("nul") << QByteArray("\0", 1) << true << L {0};
-    QTest::newRow("U+0080") << QByteArray("\xC2\x80") << true << L {0x80};
-    QTest::newRow("U+07FF") << QByteArray("\xDF\xBF") << true << L {0x7FF};
-    QTest::newRow("U+0800") << QByteArray("\xE0\xA0\x80") << true << L {0x800};
-    QTest::newRow("japanese") << QByteArray("日本") << true << L {0x65E5, 0x672C};
-    QTest::newRow("U+D7FF") << QByteArray("\xED\x9F\xBF") << true << L {0xD7FF};
-    QTest::newRow("U+E000") << QByteArray("\xEE\x80\x80") << true << L {0xE000};
-    QTest::newRow("U+FFFD itself") << QByteArray(REPLACEMENT_CHAR) << true << L {R};
-    QTest::newRow("U+10000") << QByteArray("\xF0\x90\x80\x80") << true << L {0x10000};
-    QTest::newRow("emoji") << QByteArray("😀") << true << L {0x1F600};
-    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true << L {0x10FFFF};
+    QTest::newRow("empty") << QByteArray() << true << L{};
+    QTest::newRow("ascii") << QByteArray("ab") << true << L{'a', 'b'};
+    QTest::newRow("nul") << QByteArray("\0", 1) << true << L{0};
+    QTest::newRow("U+0080") << QByteArray("\xC2\x80") << true << L{0x80};
+    QTest::newRow("U+07FF") << QByteArray("\xDF\xBF") << true << L{0x7FF};
+    QTest::newRow("U+0800") << QByteArray("\xE0\xA0\x80") << true << L{0x800};
+    QTest::newRow("japanese") << QByteArray("日本") << true << L{0x65E5, 0x672C};
+    QTest::newRow("U+D7FF") << QByteArray("\xED\x9F\xBF") << true << L{0xD7FF};
+    QTest::newRow("U+E000") << QByteArray("\xEE\x80\x80") << true << L{0xE000};
+    QTest::newRow("U+FFFD itself") << QByteArray(REPLACEMENT_CHAR) << true << L{R};
+    QTest::newRow("U+10000") << QByteArray("\xF0\x90\x80\x80") << true << L{0x10000};
+    QTest::newRow("emoji") << QByteArray("😀") << true << L{0x1F600};
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true << L{0x10FFFF};
 
-    QTest::newRow("overlong 2-byte C0") << QByteArray("\xC0\xAF") << false << L {R, R};
-    QTest::newRow("overlong 2-byte C1") << QByteArray("\xC1\xBF") << false << L {R, R};
-    QTest::newRow("overlong 3-byte") << QByteArray("\xE0\x80\xAF") << false << L {R, R, R};
-    QTest::newRow("overlong 3-byte top") << QByteArray("\xE0\x9F\xBF") << false << L {R, R, R};
-    QTest::newRow("overlong 4-byte") << QByteArray("\xF0\x80\x80\xAF") << false << L {R, R, R, R};
-    QTest::newRow("overlong 4-byte top") << QByteArray("\xF0\x8F\xBF\xBF") << false << L {R, R, R, R};
-    QTest::newRow("surrogate low end") << QByteArray("\xED\xA0\x80") << false << L {R, R, R};
-    QTest::newRow("surrogate high end") << QByteArray("\xED\xBF\xBF") << false << L {R, R, R};
-    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << L {R, R, R, R};
-    QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80") << false << L {R, R, R, R};
-    QTest::newRow("FF") << QByteArray("a\xFF" "b") << false << L {'a', R, 'b'};
-    QTest::newRow("lone continuation") << QByteArray("\x80") << false << L {R};
-    QTest::newRow("truncated at end") << QByteArray("a\xE6\x97") << false << L {'a', R, R};
-    QTest::newRow("continuation missing") << QByteArray("\xE6\x97" "a") << false << L {R, R, 'a'};
-    QTest::newRow("lead then lead") << QByteArray("\xE6\xE6\x97\xA5") << false << L {R, 0x65E5};
-    QTest::newRow("truncated 4-byte before emoji") << QByteArray("\xF0\x9F\x98😀") << false << L {R, R, R, 0x1F600};
+    QTest::newRow("overlong 2-byte C0") << QByteArray("\xC0\xAF") << false << L{R, R};
+    QTest::newRow("overlong 2-byte C1") << QByteArray("\xC1\xBF") << false << L{R, R};
+    QTest::newRow("overlong 3-byte") << QByteArray("\xE0\x80\xAF") << false << L{R, R, R};
+    QTest::newRow("overlong 3-byte top") << QByteArray("\xE0\x9F\xBF") << false << L{R, R, R};
+    QTest::newRow("overlong 4-byte") << QByteArray("\xF0\x80\x80\xAF") << false << L{R, R, R, R};
+    QTest::newRow("overlong 4-byte top") << QByteArray("\xF0\x8F\xBF\xBF") << false << L{R, R, R, R};
+    QTest::newRow("surrogate low end") << QByteArray("\xED\xA0\x80") << false << L{R, R, R};
+    QTest::newRow("surrogate high end") << QByteArray("\xED\xBF\xBF") << false << L{R, R, R};
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << L{R, R, R, R};
+    QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80") << false << L{R, R, R, R};
+    QTest::newRow("FF") << QByteArray("a\xFF"
+                                      "b")
+                        << false << L{'a', R, 'b'};
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false << L{R};
+    QTest::newRow("truncated at end") << QByteArray("a\xE6\x97") << false << L{'a', R, R};
+    QTest::newRow("continuation missing") << QByteArray("\xE6\x97"
+                                                        "a")
+                                          << false << L{R, R, 'a'};
+    QTest::newRow("lead then lead") << QByteArray("\xE6\xE6\x97\xA5") << false << L{R, 0x65E5};
+    QTest::newRow("truncated 4-byte before emoji") << QByteArray("\xF0\x9F\x98😀") << false << L{R, R, R, 0x1F600};
 }
 
 void TestText::utf8()
@@ -876,7 +914,8 @@ void TestText::positions()
 {
     QFETCH(qint64, pos);
     QFETCH(qint64, offset);
-    const std::string_view s = "a\xC3\xA9日😀\xFF" "b";
+    const std::string_view s = "a\xC3\xA9日😀\xFF"
+                               "b";
     QCOMPARE(qint64(tv::byteOffsetOfChar(s, pos)), offset);
 
     // Going back: the characters before the offset, and a character cut by
@@ -920,8 +959,19 @@ void TestText::searchAgreesWithCharacterReference()
         int cls;
     };
     static const Token tokens[] = {
-        {"a", 1}, {"A", 1}, {"b", 2}, {"k", 3}, {"K", 3}, {KELVIN, 3}, {"Σ", 4}, {"σ", 4}, {"ς", 4},
-        {"あ", 5}, {"😀", 6}, {"\xFF", 7}, {"\x80", 8},
+        {"a", 1},
+        {"A", 1},
+        {"b", 2},
+        {"k", 3},
+        {"K", 3},
+        {KELVIN, 3},
+        {"Σ", 4},
+        {"σ", 4},
+        {"ς", 4},
+        {"あ", 5},
+        {"😀", 6},
+        {"\xFF", 7},
+        {"\x80", 8},
     };
     constexpr int tokenCount = int(sizeof tokens / sizeof tokens[0]);
 

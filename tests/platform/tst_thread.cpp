@@ -17,8 +17,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,16 +66,12 @@ void spinPastSlice()
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20) {
-    }
+    while (t.elapsed() < 20) {}
 }
 
 // Restores the default report after a test replaced it.
 struct ReporterGuard {
-    explicit ReporterGuard(tv::UnhandledExceptionReporter r)
-    {
-        tv::setUnhandledExceptionReporter(std::move(r));
-    }
+    explicit ReporterGuard(tv::UnhandledExceptionReporter r) { tv::setUnhandledExceptionReporter(std::move(r)); }
     ~ReporterGuard() { tv::setUnhandledExceptionReporter({}); }
 };
 
@@ -481,14 +477,10 @@ void TestThread::escapingExceptionIsReported()
             tv::yieldToOthers();
         }
         switch (kind) {
-        case 0:
-            throw tv::RuntimeException("boom");
-        case 1:
-            throw tv::NilObjectException();
-        case 2:
-            throw std::out_of_range("out of range");
-        default:
-            throw 42;
+        case 0: throw tv::RuntimeException("boom");
+        case 1: throw tv::NilObjectException();
+        case 2: throw std::out_of_range("out of range");
+        default: throw 42;
         }
         afterThrow = true;
     });

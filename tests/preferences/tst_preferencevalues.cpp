@@ -41,23 +41,40 @@ private slots:
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("row"); // -1: none
-        QTest::newRow("one") << "fileMenu" << "one" << 0;
-        QTest::newRow("many") << "fileMenu" << "many" << 1;
-        QTest::newRow("both files") << "fileMenu" << "both" << 2;
-        QTest::newRow("changed") << "proofPointMenu" << "changed" << 0;
-        QTest::newRow("nochange") << "proofPointMenu" << "nochange" << 1;
-        QTest::newRow("both outcomes") << "proofPointMenu" << "both" << 2;
-        QTest::newRow("dialog") << "alarmMenu" << "dialog" << 0;
-        QTest::newRow("systembeep") << "alarmMenu" << "systembeep" << 1;
-        QTest::newRow("none") << "alarmMenu" << "none" << 2;
-        QTest::newRow("sameplace") << "save" << "sameplace" << 0;
-        QTest::newRow("dialog place") << "save" << "dialog" << 1;
-        QTest::newRow("absolutepath") << "save" << "absolutepath" << 2;
-        QTest::newRow("other letter case, hand-edited") << "alarmMenu" << "SystemBeep" << 1;
-        QTest::newRow("empty") << "save" << "" << -1;
-        QTest::newRow("unknown keyword") << "fileMenu" << "several" << -1;
-        QTest::newRow("keyword of another menu") << "fileMenu" << "changed" << -1;
-        QTest::newRow("trailing blank") << "proofPointMenu" << "both " << -1;
+        QTest::newRow("one") << "fileMenu"
+                             << "one" << 0;
+        QTest::newRow("many") << "fileMenu"
+                              << "many" << 1;
+        QTest::newRow("both files") << "fileMenu"
+                                    << "both" << 2;
+        QTest::newRow("changed") << "proofPointMenu"
+                                 << "changed" << 0;
+        QTest::newRow("nochange") << "proofPointMenu"
+                                  << "nochange" << 1;
+        QTest::newRow("both outcomes") << "proofPointMenu"
+                                       << "both" << 2;
+        QTest::newRow("dialog") << "alarmMenu"
+                                << "dialog" << 0;
+        QTest::newRow("systembeep") << "alarmMenu"
+                                    << "systembeep" << 1;
+        QTest::newRow("none") << "alarmMenu"
+                              << "none" << 2;
+        QTest::newRow("sameplace") << "save"
+                                   << "sameplace" << 0;
+        QTest::newRow("dialog place") << "save"
+                                      << "dialog" << 1;
+        QTest::newRow("absolutepath") << "save"
+                                      << "absolutepath" << 2;
+        QTest::newRow("other letter case, hand-edited") << "alarmMenu"
+                                                        << "SystemBeep" << 1;
+        QTest::newRow("empty") << "save"
+                               << "" << -1;
+        QTest::newRow("unknown keyword") << "fileMenu"
+                                         << "several" << -1;
+        QTest::newRow("keyword of another menu") << "fileMenu"
+                                                 << "changed" << -1;
+        QTest::newRow("trailing blank") << "proofPointMenu"
+                                        << "both " << -1;
     }
     void keywordRows()
     {
@@ -101,10 +118,13 @@ private slots:
         QTest::addColumn<std::string>("suffix");
         QTest::addColumn<std::string>("prefix");
         QTest::addColumn<std::string>("extension");
-        QTest::newRow("default, no TAB") << std::string("[fixed]") << std::string("[fixed]") << std::string() << std::string();
+        QTest::newRow("default, no TAB") << std::string("[fixed]") << std::string("[fixed]") << std::string()
+                                         << std::string();
         QTest::newRow("empty") << std::string() << std::string() << std::string() << std::string();
-        QTest::newRow("three fields") << std::string("_後\t前_\tbak") << std::string("_後") << std::string("前_") << std::string("bak");
-        QTest::newRow("four fields") << std::string("a\tb\tc\td") << std::string("a") << std::string("b") << std::string("c");
+        QTest::newRow("three fields") << std::string("_後\t前_\tbak") << std::string("_後") << std::string("前_")
+                                      << std::string("bak");
+        QTest::newRow("four fields") << std::string("a\tb\tc\td") << std::string("a") << std::string("b")
+                                     << std::string("c");
         QTest::newRow("two TABs") << std::string("\t\t") << std::string() << std::string() << std::string();
         QTest::newRow("empty middle") << std::string("a\t\tc") << std::string("a") << std::string() << std::string("c");
     }
@@ -131,8 +151,8 @@ private slots:
                                       << std::string("[fixed]\t前\ttxt");
         QTest::newRow("TAB in a field") << std::string("a\tb") << std::string("\t") << std::string("t\txt")
                                         << std::string("ab\t\ttxt");
-        QTest::newRow("line ends in a field") << std::string("a\r\nb") << std::string("\n前") << std::string("x\r")
-                                              << std::string("ab\t前\tx");
+        QTest::newRow("line ends in a field")
+            << std::string("a\r\nb") << std::string("\n前") << std::string("x\r") << std::string("ab\t前\tx");
         QTest::newRow("blanks kept") << std::string(" a ") << std::string(" ") << std::string("")
                                      << std::string(" a \t \t");
     }
@@ -188,13 +208,13 @@ private slots:
 
     void sizeRows()
     {
-        const std::vector<std::string> rows {"9", "10", "11", "12", "13", "14", "18", "24", "36"};
+        const std::vector<std::string> rows{"9", "10", "11", "12", "13", "14", "18", "24", "36"};
         QCOMPARE(fontSizeRows(), rows);
     }
 
     void fontRows()
     {
-        const std::vector<std::string> families {"DejaVu Sans", "IPAGothic", "Osaka-Mono", "IPAGothic"};
+        const std::vector<std::string> families{"DejaVu Sans", "IPAGothic", "Osaka-Mono", "IPAGothic"};
         QCOMPARE(fontRowOf(families, "DejaVu Sans").value_or(-1), 0);
         // Several bearing the name: the last one.
         QCOMPARE(fontRowOf(families, "IPAGothic").value_or(-1), 3);
@@ -324,11 +344,12 @@ private slots:
         // What a pass would see at each yield between the slots.
         std::vector<std::string> seen;
         storeValues(v, app, [&] {
-            seen.push_back(app.fontName[0] + "," + Str(int64_t(app.fontSize[0])) + ","
-                + Str(int64_t(app.fontSize[1])) + (app.isFastProof ? ",fast" : ",normal"));
+            seen.push_back(app.fontName[0] + "," + Str(int64_t(app.fontSize[0])) + "," + Str(int64_t(app.fontSize[1]))
+                + (app.isFastProof ? ",fast" : ",normal"));
         });
-        QCOMPARE(seen, (std::vector<std::string> {"IPAGothic,16,12,normal", "IPAGothic,16,0,normal",
-                           "IPAGothic,16,0,normal", "IPAGothic,16,0,normal"}));
+        QCOMPARE(seen,
+            (std::vector<std::string>{
+                "IPAGothic,16,12,normal", "IPAGothic,16,0,normal", "IPAGothic,16,0,normal", "IPAGothic,16,0,normal"}));
         QCOMPARE(app.prefExtension, std::string("_後\t前\ttxt"));
         QCOMPARE(app.prefCreator, std::string("R*ch"));
         QCOMPARE(app.prefFileType, std::string("TEXT, ttro "));
@@ -338,8 +359,8 @@ private slots:
         QCOMPARE(app.prefAlarmChange, std::string("nochange"));
         QCOMPARE(app.prefAlarmType, std::string("none"));
         // Slots without a chosen font keep their name; every size is stored.
-        const std::array<std::string, 4> names {"IPAGothic", "Osaka", "Osaka", "Osaka"};
-        const std::array<int, 4> sizes {16, 0, std::numeric_limits<int32_t>::max(), 9};
+        const std::array<std::string, 4> names{"IPAGothic", "Osaka", "Osaka", "Osaka"};
+        const std::array<int, 4> sizes{16, 0, std::numeric_limits<int32_t>::max(), 9};
         for (size_t k = 0; k < 4; ++k) {
             QCOMPARE(app.fontName[k], names[k]);
             QCOMPARE(app.fontSize[k], sizes[k]);

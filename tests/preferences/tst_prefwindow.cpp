@@ -18,18 +18,18 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
 #include <limits>
 
 using namespace tv;
-using tv::test::StartedShell;
 using tv::test::readFile;
+using tv::test::StartedShell;
 using tv::test::writeFile;
 
 Q_DECLARE_METATYPE(std::string)
@@ -52,8 +52,7 @@ prefWindow* openPrefs(StartedShell& s)
     return newestPrefWindow();
 }
 
-template <class T>
-T* ctl(prefWindow* w, const char* name)
+template <class T> T* ctl(prefWindow* w, const char* name)
 {
     T* c = w->controlAs<T>(name);
     if (!c)
@@ -88,21 +87,19 @@ std::string first29(const StartedShell& s)
     return out;
 }
 
-const std::string kDefaults29 =
-    "TEXT,ttro\rtxt,text,html,htm\r[fixed]\t\t\rttxt\rsameplace\r\rboth\rboth\rsystembeep\r"
-    "新規辞書.dict\r\r\r"
-    "\r\r\r\r\r\r\r\r\r\r"
-    "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\r"
-    "NormalProof\rmanualWorkFrow\rnoLogging\r";
+const std::string kDefaults29 = "TEXT,ttro\rtxt,text,html,htm\r[fixed]\t\t\rttxt\rsameplace\r\rboth\rboth\rsystembeep\r"
+                                "新規辞書.dict\r\r\r"
+                                "\r\r\r\r\r\r\r\r\r\r"
+                                "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\r"
+                                "NormalProof\rmanualWorkFrow\rnoLogging\r";
 
 // A hand-edited file: unknown keyword, empty save type, a huge size, a font
 // no family bears, a template of four fields, fast mode with logging on.
-const std::string kUnusual =
-    "TEXT\rtxt\rA\tB\tC\tD\rR*ch\r\r/out/\rsometimes\rnochange\rnone\r"
-    "a.dict\r\r\r"
-    "\r\r\r\r\r\r\r\r\r\r"
-    "Osaka,99999999999\rNoSuchFont,16\rOsaka,0\rOsaka,-4\r"
-    "FastProof\rAutoWorkFrow\rLogging\r\r";
+const std::string kUnusual = "TEXT\rtxt\rA\tB\tC\tD\rR*ch\r\r/out/\rsometimes\rnochange\rnone\r"
+                             "a.dict\r\r\r"
+                             "\r\r\r\r\r\r\r\r\r\r"
+                             "Osaka,99999999999\rNoSuchFont,16\rOsaka,0\rOsaka,-4\r"
+                             "FastProof\rAutoWorkFrow\rLogging\r\r";
 
 // Start-up makes the first listed dictionary current when the default one is
 // missing.
@@ -191,7 +188,8 @@ private slots:
         QCOMPARE(ctl<QLineEdit>(w, "typeField")->toolTip(),
             QString("校正の対象となるファイルのタイプをカンマ区切りで列挙します。"));
         QCOMPARE(ctl<QRadioButton>(w, "saveRadio3")->toolTip(), QString("常に下記のフォルダに保存します。"));
-        QCOMPARE(ctl<QPushButton>(w, "saveplaceButton")->toolTip(), QString("校正結果ファイルの保存場所を選択します。"));
+        QCOMPARE(
+            ctl<QPushButton>(w, "saveplaceButton")->toolTip(), QString("校正結果ファイルの保存場所を選択します。"));
 
         // "終了" without a change: the fonts no family bears stay as stored.
         QTest::mouseClick(ctl<QPushButton>(w, "finishButton"), Qt::LeftButton);
@@ -243,11 +241,16 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("headingText");
-        QTest::newRow("grep") << "grep" << 0 << 173 << "StaticText22" << "校正の設定";
-        QTest::newRow("filter") << "filter" << 1 << 151 << "StaticText16" << "校正対象書類のフィルタ";
-        QTest::newRow("save") << "save" << 2 << 245 << "StaticText17" << "保存時の設定";
-        QTest::newRow("result") << "result" << 3 << 169 << "StaticText18" << "校正結果の通知方法";
-        QTest::newRow("font") << "font" << 4 << 208 << "StaticText19" << "表示フォントの設定";
+        QTest::newRow("grep") << "grep" << 0 << 173 << "StaticText22"
+                              << "校正の設定";
+        QTest::newRow("filter") << "filter" << 1 << 151 << "StaticText16"
+                                << "校正対象書類のフィルタ";
+        QTest::newRow("save") << "save" << 2 << 245 << "StaticText17"
+                              << "保存時の設定";
+        QTest::newRow("result") << "result" << 3 << 169 << "StaticText18"
+                                << "校正結果の通知方法";
+        QTest::newRow("font") << "font" << 4 << 208 << "StaticText19"
+                              << "表示フォントの設定";
     }
     void pageHeights()
     {
@@ -316,12 +319,11 @@ private slots:
         QCOMPARE(s.app->prefAlarmFile, std::string("one"));
         QCOMPARE(s.app->fontName[1], std::string("NoSuchFont"));
         QCOMPARE(s.app->fontSize[0], std::numeric_limits<int32_t>::max());
-        const std::string expected =
-            "TEXT\rtxt\rA\tB\tC\rR*ch\rabsolutepath\r/out/\rone\rnochange\rnone\r"
-            "a.dict\r\r\r"
-            "\r\r\r\r\r\r\r\r\r\r"
-            "Osaka,2147483647\rNoSuchFont,16\rOsaka,0\rOsaka,-4\r"
-            "FastProof\rAutoWorkFrow\rLogging\r";
+        const std::string expected = "TEXT\rtxt\rA\tB\tC\rR*ch\rabsolutepath\r/out/\rone\rnochange\rnone\r"
+                                     "a.dict\r\r\r"
+                                     "\r\r\r\r\r\r\r\r\r\r"
+                                     "Osaka,2147483647\rNoSuchFont,16\rOsaka,0\rOsaka,-4\r"
+                                     "FastProof\rAutoWorkFrow\rLogging\r";
         if (!osakaInstalled())
             QCOMPARE(first29(s), expected);
     }
@@ -403,8 +405,8 @@ private slots:
         // Logging ticked, then disabled by fast mode, is stored ticked.
         QVERIFY(s.app->isFastProof && s.app->isLogging && s.app->isAutoWorkFrow);
         const std::string expected = "TEXT,utxt\r txt, md \r_済\t校正_\ttxt\rR*ch\rdialog\r" + s.root() + "/\r"
-            + "many\rchanged\rnone\r" + s.app->prefDefaultDic + "\r\r\r" + std::string(10, '\r') + "Osaka,16\rOsaka,0\r" + family
-            + ",0\rOsaka,2147483647\rFastProof\rAutoWorkFrow\rLogging\r";
+            + "many\rchanged\rnone\r" + s.app->prefDefaultDic + "\r\r\r" + std::string(10, '\r') + "Osaka,16\rOsaka,0\r"
+            + family + ",0\rOsaka,2147483647\rFastProof\rAutoWorkFrow\rLogging\r";
         if (!osakaInstalled())
             QCOMPARE(first29(s), expected);
     }
@@ -415,14 +417,30 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("all empty") << "" << "" << "" << "+[元ファイル名]+.";
-        QTest::newRow("no extension") << "前" << "後" << "" << "前+[元ファイル名]+後.";
-        QTest::newRow("year in the suffix") << "" << "_[年]" << "txt" << "+[元ファイル名]+_2008.txt";
-        QTest::newRow("date in every field") << "[00年][00月][00日]_" << "_[hour][min][sec]" << "[mon]"
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << "+[元ファイル名]+.";
+        QTest::newRow("no extension") << "前"
+                                      << "後"
+                                      << ""
+                                      << "前+[元ファイル名]+後.";
+        QTest::newRow("year in the suffix") << ""
+                                            << "_[年]"
+                                            << "txt"
+                                            << "+[元ファイル名]+_2008.txt";
+        QTest::newRow("date in every field") << "[00年][00月][00日]_"
+                                             << "_[hour][min][sec]"
+                                             << "[mon]"
                                              << "080305_+[元ファイル名]+_130709.Mar";
-        QTest::newRow("weekday and half day") << "[曜]" << "[day][ampm][12hour]" << "[longday]"
+        QTest::newRow("weekday and half day") << "[曜]"
+                                              << "[day][ampm][12hour]"
+                                              << "[longday]"
                                               << "水+[元ファイル名]+WedPM01.Wednesday";
-        QTest::newRow("no token") << "[fixed]" << "[元ファイル名]" << "x" << "[fixed]+[元ファイル名]+[元ファイル名].x";
+        QTest::newRow("no token") << "[fixed]"
+                                  << "[元ファイル名]"
+                                  << "x"
+                                  << "[fixed]+[元ファイル名]+[元ファイル名].x";
     }
     void preview()
     {
@@ -430,7 +448,7 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QString, extension);
         QFETCH(QString, shown);
-        Date::setFixedClock(Date {2008, 3, 5, 13, 7, 9, Date::dayOfWeekFor(2008, 3, 5)});
+        Date::setFixedClock(Date{2008, 3, 5, 13, 7, 9, Date::dayOfWeekFor(2008, 3, 5)});
         StartedShell s;
         prefWindow* w = openPrefs(s);
         ctl<QLineEdit>(w, "appendField")->clear();
@@ -448,7 +466,7 @@ private slots:
 
     void previewOfTheLoadedTemplate()
     {
-        Date::setFixedClock(Date {2008, 3, 5, 0, 0, 0, Date::dayOfWeekFor(2008, 3, 5)});
+        Date::setFixedClock(Date{2008, 3, 5, 0, 0, 0, Date::dayOfWeekFor(2008, 3, 5)});
         StartedShell s;
         s.app->prefExtension = "[年]\t[00月]\t[ampm][12hour]";
         prefWindow* w = openPrefs(s);
@@ -554,8 +572,8 @@ private slots:
         s.app->prefSaveType = "";
         prefWindow* w = openPrefs(s);
         QTest::mouseClick(toolButton(w, "save"), Qt::LeftButton);
-        QRadioButton* r[] = {ctl<QRadioButton>(w, "saveRadio1"), ctl<QRadioButton>(w, "saveRadio2"),
-            ctl<QRadioButton>(w, "saveRadio3")};
+        QRadioButton* r[] = {
+            ctl<QRadioButton>(w, "saveRadio1"), ctl<QRadioButton>(w, "saveRadio2"), ctl<QRadioButton>(w, "saveRadio3")};
         for (QRadioButton* b : r)
             QVERIFY(!b->isChecked());
         QTest::mouseClick(r[2], Qt::LeftButton);
@@ -572,16 +590,27 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<std::string>("stored"); // the whole template for the three name fields
-        QTest::newRow("TAB in the suffix") << "appendField" << "a\tb" << std::string("ab\t\t");
-        QTest::newRow("TAB in the prefix") << "preField" << "\t前" << std::string("[fixed]\t前\t");
-        QTest::newRow("TAB in the extension") << "extField" << "t\txt" << std::string("[fixed]\t\ttxt");
-        QTest::newRow("LF in the suffix") << "appendField" << "a\nb" << std::string("ab\t\t");
-        QTest::newRow("CR LF in the type") << "typeField" << "TEXT\r\n" << std::string("TEXT");
-        QTest::newRow("LF in the extensions") << "extensionField" << "txt,\nmd" << std::string("txt,md");
-        QTest::newRow("CR in the creator") << "creatorField" << "ab\rcd" << std::string("abcd");
-        QTest::newRow("blanks kept") << "typeField" << " TEXT , " << std::string(" TEXT , ");
-        QTest::newRow("empty creator") << "creatorField" << "" << std::string();
-        QTest::newRow("long creator") << "creatorField" << "abcdefgh" << std::string("abcdefgh");
+        QTest::newRow("TAB in the suffix") << "appendField"
+                                           << "a\tb" << std::string("ab\t\t");
+        QTest::newRow("TAB in the prefix") << "preField"
+                                           << "\t前" << std::string("[fixed]\t前\t");
+        QTest::newRow("TAB in the extension") << "extField"
+                                              << "t\txt" << std::string("[fixed]\t\ttxt");
+        QTest::newRow("LF in the suffix") << "appendField"
+                                          << "a\nb" << std::string("ab\t\t");
+        QTest::newRow("CR LF in the type") << "typeField"
+                                           << "TEXT\r\n"
+                                           << std::string("TEXT");
+        QTest::newRow("LF in the extensions") << "extensionField"
+                                              << "txt,\nmd" << std::string("txt,md");
+        QTest::newRow("CR in the creator") << "creatorField"
+                                           << "ab\rcd" << std::string("abcd");
+        QTest::newRow("blanks kept") << "typeField"
+                                     << " TEXT , " << std::string(" TEXT , ");
+        QTest::newRow("empty creator") << "creatorField"
+                                       << "" << std::string();
+        QTest::newRow("long creator") << "creatorField"
+                                      << "abcdefgh" << std::string("abcdefgh");
         QTest::newRow("longer than a line edit's default limit")
             << "extensionField" << QString(40000, QLatin1Char('t')) << std::string(40000, 't');
     }
@@ -595,10 +624,10 @@ private slots:
         const QByteArray name = field.toLatin1();
         ctl<QLineEdit>(w, name.constData())->setText(typed);
         QTest::mouseClick(ctl<QPushButton>(w, "finishButton"), Qt::LeftButton);
-        const std::string& setting = field == "typeField"  ? s.app->prefFileType
-            : field == "extensionField"                    ? s.app->prefFileExtension
-            : field == "creatorField"                      ? s.app->prefCreator
-                                                           : s.app->prefExtension;
+        const std::string& setting = field == "typeField" ? s.app->prefFileType
+            : field == "extensionField"                   ? s.app->prefFileExtension
+            : field == "creatorField"                     ? s.app->prefCreator
+                                                          : s.app->prefExtension;
         QCOMPARE(setting, stored);
         // The settings hold what the file holds.
         QCOMPARE(readFile(s.prefsPath()), s.app->preferencesContent());

@@ -85,7 +85,7 @@ bool waitForFile(const std::string& path)
 class TestPrefWindowDisplay : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_ {tv::test::fixtureTemplate("tst_prefwindow_display")};
+    QTemporaryDir dir_{tv::test::fixtureTemplate("tst_prefwindow_display")};
     QProcess program_;
     std::string prefs_;
 

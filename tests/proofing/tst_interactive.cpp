@@ -89,10 +89,7 @@ private:
         return waitFor([this] { return !app_->isWorking && !grepWindow::openInstance(); });
     }
     std::string output(const std::string& name) { return readFile(root_ + "/in/" + name); }
-    bool outputExists(const std::string& name)
-    {
-        return QFile::exists(QString::fromStdString(root_ + "/in/" + name));
-    }
+    bool outputExists(const std::string& name) { return QFile::exists(QString::fromStdString(root_ + "/in/" + name)); }
     grepWindow& window() { return *grepWindow::openInstance(); }
     QWidget* control(const char* name) { return window().control(name); }
     void click(const char* name) { QTest::mouseClick(control(name), Qt::LeftButton); }
@@ -152,8 +149,8 @@ void TestInteractive::script(const std::string& name, const std::string& body)
 {
     const std::string path = root_ + "/app/Script/" + name;
     writeFile(path, "#!/bin/sh\n" + body);
-    QFile::setPermissions(QString::fromStdString(path),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void TestInteractive::start()
@@ -241,8 +238,10 @@ void TestInteractive::replacementAsProposedOrTyped_data()
     QTest::newRow("line and paragraph separators")
         << QByteArray("x\xE2\x80\xA8y\xE2\x80\xA9z") << QString() << QByteArray("日本-x\xE2\x80\xA8y\xE2\x80\xA9z-\n");
     QTest::newRow("a line end") << QByteArray("x\\ry") << QString() << QByteArray("日本-x\ny-\n");
-    QTest::newRow("typed no-break space") << QByteArray("x") << QStringLiteral("p\u00A0q") << QByteArray("日本-p\xC2\xA0q-\n");
-    QTest::newRow("typed line break") << QByteArray("x\xC2\xA0y") << QStringLiteral("p\nq") << QByteArray("日本-p\nq-\n");
+    QTest::newRow("typed no-break space")
+        << QByteArray("x") << QStringLiteral("p\u00A0q") << QByteArray("日本-p\xC2\xA0q-\n");
+    QTest::newRow("typed line break") << QByteArray("x\xC2\xA0y") << QStringLiteral("p\nq")
+                                      << QByteArray("日本-p\nq-\n");
 }
 
 void TestInteractive::replacementAsProposedOrTyped()
@@ -523,17 +522,18 @@ void TestInteractive::positions_data()
     QTest::addColumn<int>("selStart");
     QTest::addColumn<int>("boxPosition");
     QTest::addColumn<QByteArray>("result");
-    QTest::newRow("file, CR lines") << false << QByteArray("一\r二\r三X\r") << 5 << 5 << QByteArray("一\r二\r三<Y\rZ>\r");
+    QTest::newRow("file, CR lines") << false << QByteArray("一\r二\r三X\r") << 5 << 5
+                                    << QByteArray("一\r二\r三<Y\rZ>\r");
     QTest::newRow("file, CR LF lines") << false << QByteArray("一\r\n二\r\n三X\r\n") << 5 << 5
                                        << QByteArray("一\r\n二\r\n三<Y\r\nZ>\r\n");
-    QTest::newRow("clipboard, CR LF lines") << true << QByteArray("一\r\n二\r\n三X\r\n") << 7 << 5
-                                            << QByteArray("一\r\n二\r\n三<Y\rZ>\r\n");
+    QTest::newRow("clipboard, CR LF lines")
+        << true << QByteArray("一\r\n二\r\n三X\r\n") << 7 << 5 << QByteArray("一\r\n二\r\n三<Y\rZ>\r\n");
     QTest::newRow("clipboard, LF lines") << true << QByteArray("一\n二\n三X\n") << 5 << 5
                                          << QByteArray("一\n二\n三<Y\rZ>\n");
-    QTest::newRow("after emoji") << false << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5X")
-                                 << 3 << 6 << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5<Y\rZ>");
-    QTest::newRow("after combining marks") << true << QByteArray("e\xCC\x81o\xCC\x88X") << 4 << 4
-                                           << QByteArray("e\xCC\x81o\xCC\x88<Y\rZ>");
+    QTest::newRow("after emoji") << false << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5X") << 3 << 6
+                                 << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5<Y\rZ>");
+    QTest::newRow("after combining marks")
+        << true << QByteArray("e\xCC\x81o\xCC\x88X") << 4 << 4 << QByteArray("e\xCC\x81o\xCC\x88<Y\rZ>");
 }
 
 void TestInteractive::positions()
@@ -579,13 +579,14 @@ void TestInteractive::scripts_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("result");
     QTest::addColumn<bool>("fails");
-    QTest::newRow("UTF-8") << "printf '%s' \"「$1」\"\n" << QByteArray("漢字 漢字\n") << QByteArray("「漢字」 「漢字」\n")
-                           << false;
+    QTest::newRow("UTF-8") << "printf '%s' \"「$1」\"\n"
+                           << QByteArray("漢字 漢字\n") << QByteArray("「漢字」 「漢字」\n") << false;
     QTest::newRow("Shift_JIS") << "printf '\\202\\240'\n" << QByteArray("漢字\n") << QByteArray("あ\n") << false;
-    QTest::newRow("the values") << "printf '%s|' \"$2\" \"$3\" \"$4\" \"$5\"\n" << QByteArray("x 漢字 漢字\n")
-                                << QByteArray("x memo.txt|3|1|0| memo.txt|19|1|1|\n") << false;
-    QTest::newRow("error output is no output") << "echo oops >&2; printf ok\n" << QByteArray("漢字\n")
-                                               << QByteArray("ok\n") << false;
+    QTest::newRow("the values") << "printf '%s|' \"$2\" \"$3\" \"$4\" \"$5\"\n"
+                                << QByteArray("x 漢字 漢字\n") << QByteArray("x memo.txt|3|1|0| memo.txt|19|1|1|\n")
+                                << false;
+    QTest::newRow("error output is no output") << "echo oops >&2; printf ok\n"
+                                               << QByteArray("漢字\n") << QByteArray("ok\n") << false;
     QTest::newRow("a failing script") << "echo oops >&2; exit 2\n" << QByteArray("漢字\n") << QByteArray() << true;
     QTest::newRow("a script killed by a signal") << "kill -9 $$\n" << QByteArray("漢字\n") << QByteArray() << true;
 }

@@ -6,8 +6,8 @@
 
 #include "support/DocumentText.h"
 
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 
 #include <string>
 
@@ -16,7 +16,6 @@ using tv::test::asDocument;
 using tv::test::qs;
 
 namespace {
-
 
 // Code points of a UTF-8 text, each as its own UTF-8 piece.
 std::vector<std::string> codePoints(const std::string& text)
@@ -68,10 +67,18 @@ void TestInteractiveCore::coverOfAMatch_data()
     QTest::newRow("a whole CR LF") << QByteArray("ab\r\ncd") << 2 << 2 << 2 << 3;
     QTest::newRow("the LF of a CR LF") << QByteArray("ab\r\ncd") << 3 << 1 << 2 << 3;
     QTest::newRow("the CR of a CR LF") << QByteArray("ab\r\ncd") << 2 << 1 << 2 << 3;
-    QTest::newRow("after an emoji") << QByteArray("a\xF0\x9F\x98\x80" "bc") << 2 << 1 << 3 << 4;
-    QTest::newRow("an emoji") << QByteArray("a\xF0\x9F\x98\x80" "bc") << 1 << 1 << 1 << 3;
-    QTest::newRow("after a combining mark") << QByteArray("e\xCC\x81" "x") << 2 << 1 << 2 << 3;
-    QTest::newRow("the mark alone") << QByteArray("e\xCC\x81" "x") << 1 << 1 << 1 << 2;
+    QTest::newRow("after an emoji") << QByteArray("a\xF0\x9F\x98\x80"
+                                                  "bc")
+                                    << 2 << 1 << 3 << 4;
+    QTest::newRow("an emoji") << QByteArray("a\xF0\x9F\x98\x80"
+                                            "bc")
+                              << 1 << 1 << 1 << 3;
+    QTest::newRow("after a combining mark") << QByteArray("e\xCC\x81"
+                                                          "x")
+                                            << 2 << 1 << 2 << 3;
+    QTest::newRow("the mark alone") << QByteArray("e\xCC\x81"
+                                                  "x")
+                                    << 1 << 1 << 1 << 2;
     QTest::newRow("empty match") << QByteArray("abc") << 1 << 0 << 1 << 1;
     QTest::newRow("past the end") << QByteArray("abc") << 5 << 2 << 3 << 3;
 }
@@ -100,7 +107,9 @@ void TestInteractiveCore::everyPointAgreesWithQt_data()
     QTest::newRow("CR") << QByteArray("一\r二\r\r三");
     QTest::newRow("CR LF") << QByteArray("一\r\n二\r\n\r\n三");
     QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd\n\re\r\r\nf");
-    QTest::newRow("emoji and marks") << QByteArray("\xF0\x9F\x98\x80\r\n" "e\xCC\x81\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5" "x");
+    QTest::newRow("emoji and marks") << QByteArray("\xF0\x9F\x98\x80\r\n"
+                                                   "e\xCC\x81\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"
+                                                   "x");
 }
 
 void TestInteractiveCore::everyPointAgreesWithQt()
@@ -156,19 +165,30 @@ void TestInteractiveCore::selectRows_data()
     QTest::addColumn<int>("width0");
     QTest::addColumn<int>("width1");
     const QString keep = QStringLiteral("(置換しない)");
-    QTest::newRow("no comment") << "x|yy" << "ABC" << "" << Rows{{"ABC" + keep, ""}, {"x", ""}, {"yy", ""}}
-                                << 154 << 14;
-    QTest::newRow("notes of one byte") << "x|yy" << "ABC" << "p|q" << Rows{{"ABC", keep}, {"x", "p"}, {"yy", "q"}}
-                                       << 35 << 21;
-    QTest::newRow("fewer notes") << "a|b|c" << "m" << "x|y" << Rows{{"m", keep}, {"a", "x"}, {"b", "y"}, {"c", ""}}
-                                 << 21 << 21;
-    QTest::newRow("more notes") << "a" << "m" << "x|yyyyyy" << Rows{{"m", keep}, {"a", "x"}} << 21 << 21;
-    QTest::newRow("escaped bar") << "a|b\\|c" << "m" << "" << Rows{{"m" + keep, ""}, {"a", ""}, {"b|c", ""}}
-                                 << 140 << 14;
-    QTest::newRow("empty candidate list") << "" << "m" << "" << Rows{{"m" + keep, ""}} << 140 << 14;
-    QTest::newRow("an empty candidate") << "a|" << "m" << "n|" << Rows{{"m", keep}, {"a", "n"}, {"", ""}} << 21 << 21;
-    QTest::newRow("kanji candidate") << "漢字仮名交じり文|b" << "m" << "" << Rows{{"m" + keep, ""}, {"漢字仮名交じり文", ""}, {"b", ""}}
-                                     << 182 << 14;
+    QTest::newRow("no comment") << "x|yy"
+                                << "ABC"
+                                << "" << Rows{{"ABC" + keep, ""}, {"x", ""}, {"yy", ""}} << 154 << 14;
+    QTest::newRow("notes of one byte") << "x|yy"
+                                       << "ABC"
+                                       << "p|q" << Rows{{"ABC", keep}, {"x", "p"}, {"yy", "q"}} << 35 << 21;
+    QTest::newRow("fewer notes") << "a|b|c"
+                                 << "m"
+                                 << "x|y" << Rows{{"m", keep}, {"a", "x"}, {"b", "y"}, {"c", ""}} << 21 << 21;
+    QTest::newRow("more notes") << "a"
+                                << "m"
+                                << "x|yyyyyy" << Rows{{"m", keep}, {"a", "x"}} << 21 << 21;
+    QTest::newRow("escaped bar") << "a|b\\|c"
+                                 << "m"
+                                 << "" << Rows{{"m" + keep, ""}, {"a", ""}, {"b|c", ""}} << 140 << 14;
+    QTest::newRow("empty candidate list") << ""
+                                          << "m"
+                                          << "" << Rows{{"m" + keep, ""}} << 140 << 14;
+    QTest::newRow("an empty candidate") << "a|"
+                                        << "m"
+                                        << "n|" << Rows{{"m", keep}, {"a", "n"}, {"", ""}} << 21 << 21;
+    QTest::newRow("kanji candidate") << "漢字仮名交じり文|b"
+                                     << "m"
+                                     << "" << Rows{{"m" + keep, ""}, {"漢字仮名交じり文", ""}, {"b", ""}} << 182 << 14;
 }
 
 void TestInteractiveCore::selectRows()

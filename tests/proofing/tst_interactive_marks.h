@@ -3,10 +3,10 @@
 // marked red and underlined, in order, a break inside a run as "\n".
 
 #include <QColor>
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QPlainTextEdit>
 
 namespace tv::test {
 

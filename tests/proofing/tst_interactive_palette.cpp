@@ -16,23 +16,21 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
-#include <QPlainTextEdit>
 
 #include <memory>
 
 using namespace tv;
 using tv::test::asDocument;
-using tv::test::qs;
 using tv::test::markedRuns;
+using tv::test::qs;
 
 namespace {
-
-
 
 QString plain(QPlainTextEdit* box)
 {
@@ -70,7 +68,7 @@ private:
     // Opens the confirmation window expanded for a candidate rule, with the
     // text loaded and the match recorded, and fills the palette.
     void showMatch(const std::string& text, int start, const std::string& match, const std::string& candidates,
-                   const std::string& notes = {});
+        const std::string& notes = {});
     bool pushed() { return state_->notifyClose && !state_->manualCancel; }
 
     std::unique_ptr<AppState> state_;
@@ -98,7 +96,7 @@ void TestInteractivePalette::cleanup()
 }
 
 void TestInteractivePalette::showMatch(const std::string& text, int start, const std::string& match,
-                                       const std::string& candidates, const std::string& notes)
+    const std::string& candidates, const std::string& notes)
 {
     grepWindow& g = grepWindow::instance();
     g.applyForm(true, true);
@@ -378,10 +376,14 @@ void TestInteractivePalette::textFollowsThePass_data()
     QTest::newRow("CR and LF meet") << QByteArray("ab\rX\ncd") << QList<int>{3} << QList<int>{1} << QStringList{""};
     QTest::newRow("a break comes in") << QByteArray("ab\rX\ncd") << QList<int>{3} << QList<int>{1}
                                       << QStringList{"\n\r"};
-    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80" "a\xF0\x9F\x98\x80" "b") << QList<int>{1, 3}
-                           << QList<int>{1, 1} << QStringList{"\U0001F601\U0001F602", "c"};
-    QTest::newRow("combining marks") << QByteArray("e\xCC\x81" "e\xCC\x81" "x") << QList<int>{2, 4}
-                                     << QList<int>{2, 1} << QStringList{"o\xCC\x88", "y"};
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80"
+                                         "a\xF0\x9F\x98\x80"
+                                         "b")
+                           << QList<int>{1, 3} << QList<int>{1, 1} << QStringList{"\U0001F601\U0001F602", "c"};
+    QTest::newRow("combining marks") << QByteArray("e\xCC\x81"
+                                                   "e\xCC\x81"
+                                                   "x")
+                                     << QList<int>{2, 4} << QList<int>{2, 1} << QStringList{"o\xCC\x88", "y"};
 }
 
 void TestInteractivePalette::textFollowsThePass()

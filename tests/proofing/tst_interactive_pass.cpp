@@ -123,8 +123,7 @@ void TestInteractivePass::textLoadedOncePerRulePerText()
     queue("two.txt", "b a\n");
     run();
     // Once for each rule in each text, in the text as earlier rules left it.
-    QCOMPARE(view_->loadedTexts,
-        (std::vector<std::string>{"a b a b a\r", "A b A b A\r", "b a\r", "b A\r"}));
+    QCOMPARE(view_->loadedTexts, (std::vector<std::string>{"a b a b a\r", "A b A b A\r", "b a\r", "b A\r"}));
     QCOMPARE(view_->marks.size(), size_t(3 + 2 + 1 + 1));
     QCOMPARE(view_->marks[1], (std::pair<int64_t, std::string>(4, "a")));
     QCOMPARE(view_->marks[4], (std::pair<int64_t, std::string>(6, "b")));
@@ -211,9 +210,10 @@ void TestInteractivePass::scriptRunsForEveryMatch()
     // the script has run for it.
     const std::string log = root_ + "/log";
     const std::string path = root_ + "/app/Script/log.sh";
-    writeFile(path, "#!/bin/sh\nprintf '%s %s %s %s\\n' \"$2\" \"$3\" \"$4\" \"$5\" >> \"" + log + "\"\nprintf '<%s>' \"$1\"\n");
-    QFile::setPermissions(QString::fromStdString(path),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(path,
+        "#!/bin/sh\nprintf '%s %s %s %s\\n' \"$2\" \"$3\" \"$4\" \"$5\" >> \"" + log + "\"\nprintf '<%s>' \"$1\"\n");
+    QFile::setPermissions(
+        QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     dictionary("ab\tlog.sh\t--**----\t\r");
     app_->isClip = true;
     services_->clipboard = "ab ab ab";
@@ -270,8 +270,7 @@ void TestInteractivePass::caseAfterARuleThatWorksMatchByMatch_data()
     for (const auto& first : firsts) {
         for (const auto& second : seconds) {
             for (bool fast : {false, true}) {
-                QTest::addRow("%s, then %s%s", first[0].constData(), second[0].constData(),
-                              fast ? ", fast mode" : "")
+                QTest::addRow("%s, then %s%s", first[0].constData(), second[0].constData(), fast ? ", fast mode" : "")
                     << first[1] << second[1] << fast << second[2];
             }
         }
@@ -288,8 +287,8 @@ void TestInteractivePass::caseAfterARuleThatWorksMatchByMatch()
     QFETCH(QByteArray, expected);
     const std::string path = root_ + "/app/Script/same$.sh";
     writeFile(path, "#!/bin/sh\nprintf '%s' \"$1\"\n");
-    QFile::setPermissions(QString::fromStdString(path),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     app_->isFastProof = fast;
     // Every match of the first rule is left as it is, every one of the
     // second takes what it proposes.
@@ -338,8 +337,8 @@ void TestInteractivePass::theNextFileIsReadInItsTurn()
     if (byScript) {
         const std::string path = root_ + "/app/Script/change.sh";
         writeFile(path, "#!/bin/sh\nprintf 'x more' > \"" + second + "\"\nprintf '%s' \"$1\"\n");
-        QFile::setPermissions(QString::fromStdString(path),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         dictionary("a\tchange.sh\t---*----\t\rx\ty\t--------\t\r");
     } else {
         dictionary("a\tb\t--*-----\t\rx\ty\t--------\t\r");

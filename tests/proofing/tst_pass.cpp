@@ -331,10 +331,10 @@ void TestPass::bytesKept()
     const TextEncoding& rest = enc->kind() == TextEncoding::Kind::UTF16 ? later : *enc;
     // The bytes stand alone, so that an ISO-2022-JP or UTF-7 piece starts
     // and ends as it is written; UTF-7 runs end in "-" for the detector.
-    const QByteArray file = q(enc->encode("日本語の文章です。MARK\r\n")) + bytes +
-                            q(rest.encode("\r\n次の行もあります。END\r\n"));
+    const QByteArray file
+        = q(enc->encode("日本語の文章です。MARK\r\n")) + bytes + q(rest.encode("\r\n次の行もあります。END\r\n"));
     QCOMPARE(QString::fromStdString(detectKanji().JudgeCode(file.left(1000).toStdString())->name()),
-             QString::fromStdString(enc->name()));
+        QString::fromStdString(enc->name()));
 
     struct Pass {
         bool fast;
@@ -343,7 +343,8 @@ void TestPass::bytesKept()
     };
     QByteArray changed = file;
     changed.replace(q(rest.encode("MARK")), q(rest.encode("mark")));
-    const Pass passes[] = {{true, {"該当しない語", "x", "", ""}, file}, {false, {"MARK", "mark", "----*---", ""}, changed}};
+    const Pass passes[]
+        = {{true, {"該当しない語", "x", "", ""}, file}, {false, {"MARK", "mark", "----*---", ""}, changed}};
     for (const Pass& p : passes) {
         writeDictionary({p.rule});
         app_->isFastProof = p.fast;
@@ -376,7 +377,7 @@ void TestPass::sameRuleEveryEncoding()
         run();
         QVERIFY(services_->messages.empty());
         QCOMPARE(QString::fromStdString(enc->decode(readBytes(output("memo[fixed].txt")))),
-                 QString::fromStdString("文章の中の【置換】です。\r\n"));
+            QString::fromStdString("文章の中の【置換】です。\r\n"));
     }
 }
 
@@ -405,7 +406,8 @@ void TestPass::folderOfMixedFiles()
         {"readme.txt", Encodings::UTF8(), head + "日本語のサーバです。\n", head + "日本語のサーバーです。\n"},
         {"utf16.txt", Encodings::UTF16(true, true), "日本語のサーバ。", "日本語のサーバー。"},
         {"sjis.txt", Encodings::ShiftJIS(), "上のサーバを再起動します。\r\n", "上のサーバーを再起動します。\r\n"},
-        {"plus.txt", Encodings::ShiftJIS(), "Tolerance +-5%\nVoltage 5V +- 10%\n", "Tolerance +/-5%\nVoltage 5V +/- 10%\n"},
+        {"plus.txt", Encodings::ShiftJIS(), "Tolerance +-5%\nVoltage 5V +- 10%\n",
+            "Tolerance +/-5%\nVoltage 5V +/- 10%\n"},
     };
     writeDictionary({{"サーバ", "サーバー", "", ""}, {"+-", "+/-", "", ""}});
     for (bool fast : {false, true}) {
@@ -417,7 +419,8 @@ void TestPass::folderOfMixedFiles()
         QCOMPARE(pass->filesDone(), int(files.size()));
         QCOMPARE(pass->savedCount(), int(files.size()));
         for (const File& f : files) {
-            const std::string out = output(f.name.substr(0, f.name.find('.')) + "[fixed]" + f.name.substr(f.name.find('.')));
+            const std::string out
+                = output(f.name.substr(0, f.name.find('.')) + "[fixed]" + f.name.substr(f.name.find('.')));
             QCOMPARE(q(readBytes(out)), q(f.encoding->encode(f.expected)));
             QFile::remove(QString::fromStdString(out));
         }
@@ -434,40 +437,176 @@ void TestPass::modesAgree_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain ignoring case") << "ABC" << "x" << "" << "abc ABC Abc aBd" << "x x x aBd";
-    QTest::newRow("plain case-sensitive") << "ABC" << "x" << "----*---" << "abc ABC Abc" << "abc x Abc";
-    QTest::newRow("plain Japanese") << "ください" << "下さい" << "--------" << "見てください。ください" << "見て下さい。下さい";
-    QTest::newRow("plain escapes") << "a\\tb" << "x\\ry" << "" << "a\tb a\\tb" << "x\ry a\\tb";
-    QTest::newRow("plain escaped backslash") << "\\\\t" << "T" << "" << "a\\tb a\tb" << "aTb a\tb";
-    QTest::newRow("plain no overlap") << "aa" << "b" << "" << "aaaaa" << "bba";
-    QTest::newRow("plain replacement not searched again") << "a" << "aa" << "" << "aaa" << "aaaaaa";
-    QTest::newRow("plain full-width case") << "ＡＢＣ" << "x" << "" << "ａｂｃ ＡＢＣ" << "x x";
-    QTest::newRow("plain options 6-8 change nothing") << "a.b" << "x" << "-----***" << "a.b axb" << "x axb";
-    QTest::newRow("regex group") << "(\\d+)円" << "[$1]" << "*---*---" << "100円と20円" << "[100]と[20]";
-    QTest::newRow("regex no dollar keeps backslash") << "(\\d+)円" << "[\\1]" << "*---*---" << "100円" << "[\\1]";
-    QTest::newRow("regex ignoring case") << "abc" << "x" << "*-------" << "ABC abc" << "x x";
-    QTest::newRow("regex case-sensitive") << "abc" << "x" << "*---*---" << "ABC abc" << "ABC x";
-    QTest::newRow("regex lazy by default") << "a.+b" << "x" << "*---*---" << "a1b a2b" << "x x";
-    QTest::newRow("regex greedy") << "a.+b" << "x" << "*---**--" << "a1b a2b" << "x";
-    QTest::newRow("regex dot stops at line end") << "a.b" << "x" << "*---*---" << "a\rb a-b" << "a\rb x";
-    QTest::newRow("regex dot matches line end") << "a.b" << "x" << "*---*-*-" << "a\rb a-b" << "x x";
-    QTest::newRow("regex empty matches") << "x*" << "-" << "*---*--*" << "ab" << "-a-b-";
-    QTest::newRow("regex empty after a match") << "a*" << "-" << "*---**-*" << "baac" << "-b--c-";
-    QTest::newRow("regex empty lazy") << "a*?" << "-" << "*---*--*" << "ab" << "---b-";
-    QTest::newRow("regex no empty without option 8") << "x*" << "-" << "*---**--" << "axxb" << "a-b";
-    QTest::newRow("regex whole match") << "[0-9]+" << "<$&|$0>" << "*---**--" << "a12b3" << "a<12|12>b<3|3>";
-    QTest::newRow("regex after match") << "b" << "[$']" << "*---*---" << "abcd" << "a[cd]cd";
-    QTest::newRow("regex two-digit group") << "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)" << "$11$10$1" << "*---*---" << "abcdefghijk" << "kja";
-    QTest::newRow("regex missing group is empty") << "(a)|(b)" << "[$2]" << "*---*---" << "ab" << "[][b]";
-    QTest::newRow("regex stored escape reaches engine") << "a\\tb" << "x" << "*---*---" << "a\tb" << "x";
-    QTest::newRow("regex replacement escape") << "a" << "x\\ry" << "*---*---" << "a" << "x\ry";
-    QTest::newRow("regex look-ahead") << "(\\d+)(?=円)" << "<$1>" << "*---*---" << "100円 200ドル" << "<100>円 200ドル";
-    QTest::newRow("regex look-behind on the text") << "(?<=円)(\\d+)" << "<$1>" << "*---**--" << "円100 ドル200" << "円<100> ドル200";
-    QTest::newRow("regex word boundary") << "\\bcat\\b" << "dog" << "*---*---" << "cat concat cat." << "dog concat dog.";
-    QTest::newRow("regex line start") << "^a" << "x" << "*---*---" << "ab\rab\nab" << "xb\rxb\nxb";
-    QTest::newRow("regex case folding non-ASCII") << "ä" << "x" << "*-------" << "Ä ä" << "x x";
-    QTest::newRow("regex lazy repeat") << "[ぁ-ん]+" << "(かな)" << "*---*---" << "漢字かな" << "漢字(かな)(かな)";
-    QTest::newRow("regex greedy repeat") << "[ぁ-ん]+" << "(かな)" << "*---**--" << "漢字かな漢字かな" << "漢字(かな)漢字(かな)";
+    QTest::newRow("plain ignoring case") << "ABC"
+                                         << "x"
+                                         << ""
+                                         << "abc ABC Abc aBd"
+                                         << "x x x aBd";
+    QTest::newRow("plain case-sensitive") << "ABC"
+                                          << "x"
+                                          << "----*---"
+                                          << "abc ABC Abc"
+                                          << "abc x Abc";
+    QTest::newRow("plain Japanese") << "ください"
+                                    << "下さい"
+                                    << "--------"
+                                    << "見てください。ください"
+                                    << "見て下さい。下さい";
+    QTest::newRow("plain escapes") << "a\\tb"
+                                   << "x\\ry"
+                                   << ""
+                                   << "a\tb a\\tb"
+                                   << "x\ry a\\tb";
+    QTest::newRow("plain escaped backslash") << "\\\\t"
+                                             << "T"
+                                             << ""
+                                             << "a\\tb a\tb"
+                                             << "aTb a\tb";
+    QTest::newRow("plain no overlap") << "aa"
+                                      << "b"
+                                      << ""
+                                      << "aaaaa"
+                                      << "bba";
+    QTest::newRow("plain replacement not searched again") << "a"
+                                                          << "aa"
+                                                          << ""
+                                                          << "aaa"
+                                                          << "aaaaaa";
+    QTest::newRow("plain full-width case") << "ＡＢＣ"
+                                           << "x"
+                                           << ""
+                                           << "ａｂｃ ＡＢＣ"
+                                           << "x x";
+    QTest::newRow("plain options 6-8 change nothing") << "a.b"
+                                                      << "x"
+                                                      << "-----***"
+                                                      << "a.b axb"
+                                                      << "x axb";
+    QTest::newRow("regex group") << "(\\d+)円"
+                                 << "[$1]"
+                                 << "*---*---"
+                                 << "100円と20円"
+                                 << "[100]と[20]";
+    QTest::newRow("regex no dollar keeps backslash") << "(\\d+)円"
+                                                     << "[\\1]"
+                                                     << "*---*---"
+                                                     << "100円"
+                                                     << "[\\1]";
+    QTest::newRow("regex ignoring case") << "abc"
+                                         << "x"
+                                         << "*-------"
+                                         << "ABC abc"
+                                         << "x x";
+    QTest::newRow("regex case-sensitive") << "abc"
+                                          << "x"
+                                          << "*---*---"
+                                          << "ABC abc"
+                                          << "ABC x";
+    QTest::newRow("regex lazy by default") << "a.+b"
+                                           << "x"
+                                           << "*---*---"
+                                           << "a1b a2b"
+                                           << "x x";
+    QTest::newRow("regex greedy") << "a.+b"
+                                  << "x"
+                                  << "*---**--"
+                                  << "a1b a2b"
+                                  << "x";
+    QTest::newRow("regex dot stops at line end") << "a.b"
+                                                 << "x"
+                                                 << "*---*---"
+                                                 << "a\rb a-b"
+                                                 << "a\rb x";
+    QTest::newRow("regex dot matches line end") << "a.b"
+                                                << "x"
+                                                << "*---*-*-"
+                                                << "a\rb a-b"
+                                                << "x x";
+    QTest::newRow("regex empty matches") << "x*"
+                                         << "-"
+                                         << "*---*--*"
+                                         << "ab"
+                                         << "-a-b-";
+    QTest::newRow("regex empty after a match") << "a*"
+                                               << "-"
+                                               << "*---**-*"
+                                               << "baac"
+                                               << "-b--c-";
+    QTest::newRow("regex empty lazy") << "a*?"
+                                      << "-"
+                                      << "*---*--*"
+                                      << "ab"
+                                      << "---b-";
+    QTest::newRow("regex no empty without option 8") << "x*"
+                                                     << "-"
+                                                     << "*---**--"
+                                                     << "axxb"
+                                                     << "a-b";
+    QTest::newRow("regex whole match") << "[0-9]+"
+                                       << "<$&|$0>"
+                                       << "*---**--"
+                                       << "a12b3"
+                                       << "a<12|12>b<3|3>";
+    QTest::newRow("regex after match") << "b"
+                                       << "[$']"
+                                       << "*---*---"
+                                       << "abcd"
+                                       << "a[cd]cd";
+    QTest::newRow("regex two-digit group") << "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)"
+                                           << "$11$10$1"
+                                           << "*---*---"
+                                           << "abcdefghijk"
+                                           << "kja";
+    QTest::newRow("regex missing group is empty") << "(a)|(b)"
+                                                  << "[$2]"
+                                                  << "*---*---"
+                                                  << "ab"
+                                                  << "[][b]";
+    QTest::newRow("regex stored escape reaches engine") << "a\\tb"
+                                                        << "x"
+                                                        << "*---*---"
+                                                        << "a\tb"
+                                                        << "x";
+    QTest::newRow("regex replacement escape") << "a"
+                                              << "x\\ry"
+                                              << "*---*---"
+                                              << "a"
+                                              << "x\ry";
+    QTest::newRow("regex look-ahead") << "(\\d+)(?=円)"
+                                      << "<$1>"
+                                      << "*---*---"
+                                      << "100円 200ドル"
+                                      << "<100>円 200ドル";
+    QTest::newRow("regex look-behind on the text") << "(?<=円)(\\d+)"
+                                                   << "<$1>"
+                                                   << "*---**--"
+                                                   << "円100 ドル200"
+                                                   << "円<100> ドル200";
+    QTest::newRow("regex word boundary") << "\\bcat\\b"
+                                         << "dog"
+                                         << "*---*---"
+                                         << "cat concat cat."
+                                         << "dog concat dog.";
+    QTest::newRow("regex line start") << "^a"
+                                      << "x"
+                                      << "*---*---"
+                                      << "ab\rab\nab"
+                                      << "xb\rxb\nxb";
+    QTest::newRow("regex case folding non-ASCII") << "ä"
+                                                  << "x"
+                                                  << "*-------"
+                                                  << "Ä ä"
+                                                  << "x x";
+    QTest::newRow("regex lazy repeat") << "[ぁ-ん]+"
+                                       << "(かな)"
+                                       << "*---*---"
+                                       << "漢字かな"
+                                       << "漢字(かな)(かな)";
+    QTest::newRow("regex greedy repeat") << "[ぁ-ん]+"
+                                         << "(かな)"
+                                         << "*---**--"
+                                         << "漢字かな漢字かな"
+                                         << "漢字(かな)漢字(かな)";
 }
 
 void TestPass::modesAgree()
@@ -497,12 +636,31 @@ void TestPass::matchPathSeesItsOwnEdits_data()
     QTest::addColumn<QString>("matchByMatch");
 
     // The match path searches the text as edited so far.
-    QTest::newRow("look-behind next to inserted text") << "(?<!b)a" << "b" << "aaa" << "bbb" << "bab";
-    QTest::newRow("look-behind sees an insertion") << "(?<=x)a" << "x" << "xaaa" << "xxaa" << "xxxx";
-    QTest::newRow("word boundary after inserted text") << "\\ba" << "-" << "aa" << "-a" << "--";
-    QTest::newRow("text before the match") << "b" << "[$`]" << "abab" << "a[a]a[aba]" << "a[a]a[a[a]a]";
-    QTest::newRow("look-behind over several inserted characters")
-        << "(?<=ぜ{5})a" << "ぜ" << "ぜぜぜぜぜaaaa" << "ぜぜぜぜぜぜaaa" << "ぜぜぜぜぜぜぜぜぜ";
+    QTest::newRow("look-behind next to inserted text") << "(?<!b)a"
+                                                       << "b"
+                                                       << "aaa"
+                                                       << "bbb"
+                                                       << "bab";
+    QTest::newRow("look-behind sees an insertion") << "(?<=x)a"
+                                                   << "x"
+                                                   << "xaaa"
+                                                   << "xxaa"
+                                                   << "xxxx";
+    QTest::newRow("word boundary after inserted text") << "\\ba"
+                                                       << "-"
+                                                       << "aa"
+                                                       << "-a"
+                                                       << "--";
+    QTest::newRow("text before the match") << "b"
+                                           << "[$`]"
+                                           << "abab"
+                                           << "a[a]a[aba]"
+                                           << "a[a]a[a[a]a]";
+    QTest::newRow("look-behind over several inserted characters") << "(?<=ぜ{5})a"
+                                                                  << "ぜ"
+                                                                  << "ぜぜぜぜぜaaaa"
+                                                                  << "ぜぜぜぜぜぜaaa"
+                                                                  << "ぜぜぜぜぜぜぜぜぜ";
 }
 
 void TestPass::matchPathSeesItsOwnEdits()
@@ -641,7 +799,7 @@ void TestPass::missingDictionary()
     } else {
         QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
         QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
-                 QStringLiteral("辞書: gone.dict\nファイルを読み書きできません。"));
+            QStringLiteral("辞書: gone.dict\nファイルを読み書きできません。"));
         QCOMPARE(view_->notices.size(), size_t(1));
     }
     QCOMPARE(view_->notices.back().message, "校正箇所はありませんでした。");
@@ -689,7 +847,7 @@ void TestPass::failureEndsThePass()
     QVERIFY(!app_->isWorking);
     QCOMPARE(view_->notices.size(), size_t(1));
     QCOMPARE(view_->notices[0].message,
-             done ? std::string("ファイルの校正を行いました。") : std::string("校正箇所はありませんでした。"));
+        done ? std::string("ファイルの校正を行いました。") : std::string("校正箇所はありませんでした。"));
 }
 
 void TestPass::unconvertibleTextWritesNothing_data()
@@ -699,7 +857,10 @@ void TestPass::unconvertibleTextWritesNothing_data()
     const std::string sjis = Encodings::ShiftJIS()->encode("日本語のテキストです。\n");
     QTest::newRow("replacement Shift_JIS cannot hold") << q(sjis) << "😀";
     QTest::newRow("input that does not decode") << q(sjis + "\x81") << "y";
-    QTest::newRow("invalid UTF-8") << QByteArray("\xEF\xBB\xBF" "abc\xE3\x81" "def") << "y";
+    QTest::newRow("invalid UTF-8") << QByteArray("\xEF\xBB\xBF"
+                                                 "abc\xE3\x81"
+                                                 "def")
+                                   << "y";
 }
 
 void TestPass::unconvertibleTextWritesNothing()
@@ -776,20 +937,55 @@ void TestPass::cancelOnlyWhereTested()
 void TestPass::saving_data()
 {
     QTest::addColumn<QString>("saveType");
-    QTest::addColumn<QString>("place");       // relative to the temporary folder
+    QTest::addColumn<QString>("place"); // relative to the temporary folder
     QTest::addColumn<QString>("templ");
     QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("expected");    // relative to the temporary folder
+    QTest::addColumn<QString>("expected"); // relative to the temporary folder
 
-    QTest::newRow("beside the source") << "sameplace" << "" << "[fixed]" << "memo.txt" << "in/memo[fixed].txt";
-    QTest::newRow("fixed folder") << "absolutepath" << "out" << "[fixed]" << "memo.txt" << "out/memo[fixed].txt";
-    QTest::newRow("fixed folder with slash") << "absolutepath" << "out/" << "[fixed]" << "memo.txt" << "out/memo[fixed].txt";
-    QTest::newRow("fixed folder with slashes") << "absolutepath" << "out//" << "[fixed]" << "memo.txt" << "out/memo[fixed].txt";
-    QTest::newRow("save dialog") << "dialog" << "" << "[fixed]" << "memo.txt" << "out/chosen.txt";
-    QTest::newRow("prefix and new extension") << "sameplace" << "" << "_ok\tnew_\thtml" << "memo.txt" << "in/new_memo_ok.html";
-    QTest::newRow("name without extension") << "sameplace" << "" << "[fixed]" << "memo" << "in/memo[fixed]";
-    QTest::newRow("two dots") << "sameplace" << "" << "[fixed]" << "a.b.txt" << "in/a.b.txt[fixed]";
-    QTest::newRow("date tokens") << "sameplace" << "" << "_[年][00月][00日]-[hour][min]" << "memo.txt"
+    QTest::newRow("beside the source") << "sameplace"
+                                       << ""
+                                       << "[fixed]"
+                                       << "memo.txt"
+                                       << "in/memo[fixed].txt";
+    QTest::newRow("fixed folder") << "absolutepath"
+                                  << "out"
+                                  << "[fixed]"
+                                  << "memo.txt"
+                                  << "out/memo[fixed].txt";
+    QTest::newRow("fixed folder with slash") << "absolutepath"
+                                             << "out/"
+                                             << "[fixed]"
+                                             << "memo.txt"
+                                             << "out/memo[fixed].txt";
+    QTest::newRow("fixed folder with slashes") << "absolutepath"
+                                               << "out//"
+                                               << "[fixed]"
+                                               << "memo.txt"
+                                               << "out/memo[fixed].txt";
+    QTest::newRow("save dialog") << "dialog"
+                                 << ""
+                                 << "[fixed]"
+                                 << "memo.txt"
+                                 << "out/chosen.txt";
+    QTest::newRow("prefix and new extension") << "sameplace"
+                                              << ""
+                                              << "_ok\tnew_\thtml"
+                                              << "memo.txt"
+                                              << "in/new_memo_ok.html";
+    QTest::newRow("name without extension") << "sameplace"
+                                            << ""
+                                            << "[fixed]"
+                                            << "memo"
+                                            << "in/memo[fixed]";
+    QTest::newRow("two dots") << "sameplace"
+                              << ""
+                              << "[fixed]"
+                              << "a.b.txt"
+                              << "in/a.b.txt[fixed]";
+    QTest::newRow("date tokens") << "sameplace"
+                                 << ""
+                                 << "_[年][00月][00日]-[hour][min]"
+                                 << "memo.txt"
                                  << "in/memo_20260307-0905.txt";
 }
 
@@ -819,8 +1015,8 @@ void TestPass::saving()
     QCOMPARE(q(readBytes(inDir_ + "/" + source.toStdString())), QByteArray("x"));
     // The path a file's output is looked up at ahead of its save is the one
     // saved to; a dialog's answer is not known ahead.
-    const std::string ahead =
-        expectedOutputPath(*app_, src, outputName(src.Name(), app_->makeFormatStr(app_->prefExtension)));
+    const std::string ahead
+        = expectedOutputPath(*app_, src, outputName(src.Name(), app_->makeFormatStr(app_->prefExtension)));
     QCOMPARE(ahead, saveType == "dialog" ? std::string() : out);
     FolderItem saved = FolderItem::fromPath(out);
     if (src.MacType() == "TEXT") { // the file system keeps codes
@@ -829,9 +1025,9 @@ void TestPass::saving()
     }
     // Nothing but the output was written, no temporary file left.
     QCOMPARE(QDir(QString::fromStdString(root + "out")).entryList(QDir::Files | QDir::Hidden).size(),
-             expected.startsWith("out/") ? 1 : 0);
+        expected.startsWith("out/") ? 1 : 0);
     QCOMPARE(QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden).size(),
-             expected.startsWith("in/") ? 2 : 1);
+        expected.startsWith("in/") ? 2 : 1);
 }
 
 void TestPass::savingFailures_data()
@@ -840,12 +1036,24 @@ void TestPass::savingFailures_data()
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("templ");
 
-    QTest::newRow("dialog cancelled") << "dialog" << "" << "[fixed]";
-    QTest::newRow("unknown keyword") << "elsewhere" << "" << "[fixed]";
-    QTest::newRow("empty fixed folder") << "absolutepath" << "" << "[fixed]";
-    QTest::newRow("relative fixed folder") << "absolutepath" << "relative/out" << "[fixed]";
-    QTest::newRow("fixed folder that does not exist") << "absolutepath" << "/nonexistent-tesvora/" << "[fixed]";
-    QTest::newRow("name holding a slash") << "sameplace" << "" << "\t../";
+    QTest::newRow("dialog cancelled") << "dialog"
+                                      << ""
+                                      << "[fixed]";
+    QTest::newRow("unknown keyword") << "elsewhere"
+                                     << ""
+                                     << "[fixed]";
+    QTest::newRow("empty fixed folder") << "absolutepath"
+                                        << ""
+                                        << "[fixed]";
+    QTest::newRow("relative fixed folder") << "absolutepath"
+                                           << "relative/out"
+                                           << "[fixed]";
+    QTest::newRow("fixed folder that does not exist") << "absolutepath"
+                                                      << "/nonexistent-tesvora/"
+                                                      << "[fixed]";
+    QTest::newRow("name holding a slash") << "sameplace"
+                                          << ""
+                                          << "\t../";
 }
 
 void TestPass::savingFailures()
@@ -870,7 +1078,10 @@ void TestPass::savingFailures()
     }
     QVERIFY(services_->messages.empty());
     QCOMPARE(QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden).size(), 2);
-    QCOMPARE(QDir(QString::fromStdString(dir_->path().toStdString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    QCOMPARE(QDir(QString::fromStdString(dir_->path().toStdString()))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                 .size(),
+        2);
 }
 
 void TestPass::saveOverTheInputIsSafe()
@@ -989,7 +1200,7 @@ void TestPass::clipboard()
     QCOMPARE(pass->filesDone(), 0);
     QVERIFY(app_->resentFileList[0].empty());
     QCOMPARE(view_->notices.back().message,
-             hasText ? std::string("クリップボードの校正を行いました。") : std::string("校正箇所はありませんでした。"));
+        hasText ? std::string("クリップボードの校正を行いました。") : std::string("校正箇所はありませんでした。"));
 }
 
 void TestPass::endStepsAlwaysRun()
@@ -1132,7 +1343,7 @@ void TestPass::lateSaveFailureNamesItsFile()
     auto pass = run();
     QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
     QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
-             QString::fromStdString("ファイル: " + inDir_ + "/2.txt\nファイルを読み書きできません。"));
+        QString::fromStdString("ファイル: " + inDir_ + "/2.txt\nファイルを読み書きできません。"));
     QCOMPARE(q(readBytes(output("1[fixed].txt"))), QByteArray("y"));
     QVERIFY(!exists(output("2[fixed].txt")));
     int written = 0;
@@ -1164,7 +1375,7 @@ void TestPass::questionsWaitForEarlierSaves()
     run();
     QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
     QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
-             QString::fromStdString("ファイル: " + inDir_ + "/1.txt\nファイルを読み書きできません。"));
+        QString::fromStdString("ファイル: " + inDir_ + "/1.txt\nファイルを読み書きできません。"));
     QVERIFY(view_->marks.empty());
     QVERIFY(!exists(output("2[fixed].txt")));
 }
@@ -1210,9 +1421,9 @@ void TestPass::everyOutputsFolderIsSyncedAfterItsRename()
     auto pass = run();
     QCOMPARE(pass->savedCount(), 12);
     // As the result notice came up: each rename followed by a sync of its folder.
-    QCOMPARE(std::count_if(notices.begin(), notices.end(),
-                           [](const std::string& l) { return l.rfind("rename ", 0) == 0; }),
-             std::ptrdiff_t(12));
+    QCOMPARE(
+        std::count_if(notices.begin(), notices.end(), [](const std::string& l) { return l.rfind("rename ", 0) == 0; }),
+        std::ptrdiff_t(12));
     std::string lastSync;
     for (auto it = notices.rbegin(); it != notices.rend(); ++it) {
         if (it->rfind("sync ", 0) == 0 && lastSync.empty())
@@ -1226,4 +1437,3 @@ void TestPass::everyOutputsFolderIsSyncedAfterItsRename()
 
 QTEST_GUILESS_MAIN(TestPass)
 #include "tst_pass.moc"
-

@@ -115,8 +115,8 @@ private slots:
             qPrintable(QStringLiteral("palette frame top %1, line bottom %2").arg(frame.top()).arg(lineBottom)));
         // The content's left edge stands beside the insertion point, as
         // the window's own left edge and the text before the match say.
-        const int prefix = qRound(QFontMetricsF(fontOfSlot(FontSlotConfirm))
-                                      .horizontalAdvance(QString::fromStdString(before)));
+        const int prefix
+            = qRound(QFontMetricsF(fontOfSlot(FontSlotConfirm)).horizontalAdvance(QString::fromStdString(before)));
         QCOMPARE(palette.widget()->geometry().left(), g.Left() + box->x() + 15 + prefix);
         QVERIFY(palette.widget()->isVisible());
     }

@@ -77,8 +77,7 @@ std::vector<std::string> slices(const std::string& text, size_t count, size_t si
     return out;
 }
 
-std::string options(bool regex, bool caseSensitive, bool greedy, bool dotAll, bool empty,
-                    bool confirm = false)
+std::string options(bool regex, bool caseSensitive, bool greedy, bool dotAll, bool empty, bool confirm = false)
 {
     std::string o = "--------";
     o[0] = regex ? '*' : '-';
@@ -113,8 +112,7 @@ struct Outcome {
     int64_t applied = 0, searched = 0;
 };
 
-Outcome runPass(const std::string& dictionary, const std::vector<std::string>& inputs, bool fast,
-                bool filtered)
+Outcome runPass(const std::string& dictionary, const std::vector<std::string>& inputs, bool fast, bool filtered)
 {
     Outcome o;
     QTemporaryDir dir(QStringLiteral(TV_BUILD_DIR "/tst_pass_filter-XXXXXX"));
@@ -236,12 +234,11 @@ std::string stressText()
 // when the engine takes them.
 std::vector<Rule> generatedRules(unsigned seed, size_t count)
 {
-    const std::vector<std::string> pieces = {
-        "の", "行", "key", "K", "\u212A", "s", "ſ", "ａ", "Ａ", "(?i)", "(?-i)", "(", ")", "(?:", "|",
-        "?", "*", "+", "{2}", ".", "\\b", "(?=", "(?<=", "(?!", "[あ-ん]", "\\r", "^", "$", "\\s",
+    const std::vector<std::string> pieces = {"の", "行", "key", "K", "\u212A", "s", "ſ", "ａ", "Ａ", "(?i)", "(?-i)",
+        "(", ")", "(?:", "|", "?", "*", "+", "{2}", ".", "\\b", "(?=", "(?<=", "(?!", "[あ-ん]", "\\r", "^", "$", "\\s",
         "ます", "する", "。", "ファイル", "パッケージ"};
-    const std::vector<std::string> replacements = {"", "の", "ます", "key", "K", "\\r", "$0$0",
-                                                   "ファイル", "。", "パッケージ"};
+    const std::vector<std::string> replacements
+        = {"", "の", "ます", "key", "K", "\\r", "$0$0", "ファイル", "。", "パッケージ"};
     std::mt19937 random(seed);
     std::vector<Rule> rules;
     RegEx re;
@@ -267,7 +264,7 @@ std::vector<Rule> generatedRules(unsigned seed, size_t count)
             continue;
         }
         rules.push_back({pattern, replacements[random() % replacements.size()],
-                         options(regex, caseSensitive, random() % 2, dotAll, empty)});
+            options(regex, caseSensitive, random() % 2, dotAll, empty)});
     }
     return rules;
 }
@@ -284,12 +281,11 @@ private slots:
     void rejectedPatternStillEndsThePass();
 
 private:
-    void compare(const std::string& dictionary, const std::vector<std::string>& inputs, bool fast,
-                 bool expectSkips);
+    void compare(const std::string& dictionary, const std::vector<std::string>& inputs, bool fast, bool expectSkips);
 };
 
-void TestPassFilter::compare(const std::string& dictionary, const std::vector<std::string>& inputs,
-                             bool fast, bool expectSkips)
+void TestPassFilter::compare(
+    const std::string& dictionary, const std::vector<std::string>& inputs, bool fast, bool expectSkips)
 {
     const Outcome all = runPass(dictionary, inputs, fast, false);
     const Outcome filtered = runPass(dictionary, inputs, fast, true);
@@ -325,7 +321,8 @@ void TestPassFilter::sameOutcome_data()
 {
     QTest::addColumn<QString>("set");
     QTest::addColumn<bool>("fast");
-    for (const char* set : {"webdb", "techbooster", "stress", "stress, large", "generated 1", "generated 2", "generated 3"}) {
+    for (const char* set :
+        {"webdb", "techbooster", "stress", "stress, large", "generated 1", "generated 2", "generated 3"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, fast").arg(set))) << set << true;
         QTest::newRow(qPrintable(QStringLiteral("%1, default").arg(set))) << set << false;
     }
@@ -360,8 +357,8 @@ void TestPassFilter::sameOutcome()
     } else {
         const auto seed = static_cast<unsigned>(set.back().digitValue());
         std::string text;
-        const std::vector<std::string> words = {"の", "行", "key", "K", "\u212A", "s", "ſ", "S", "ａ",
-                                                "Ａ", "\n", "ます", "する", "。", "ファイル", " "};
+        const std::vector<std::string> words = {
+            "の", "行", "key", "K", "\u212A", "s", "ſ", "S", "ａ", "Ａ", "\n", "ます", "する", "。", "ファイル", " "};
         std::mt19937 random(seed * 31);
         for (int k = 0; k < 600; ++k)
             text += words[random() % words.size()];

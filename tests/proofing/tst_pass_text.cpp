@@ -39,8 +39,7 @@ struct Step {
 };
 
 std::string naiveMatchPath(RegEx* engine, const std::string& find, bool regex, std::string text,
-                           const std::vector<bool>& replaceEach, const std::string& replacement,
-                           std::vector<Step>& steps)
+    const std::vector<bool>& replaceEach, const std::string& replacement, std::vector<Step>& steps)
 {
     int64_t searchStart = 1;
     size_t decision = 0;
@@ -84,8 +83,7 @@ public:
     std::vector<Step> steps;
     void cancelTest() override {}
     std::string scriptOutput(EditCursor&, const EditCursor::Found&, int) override { return {}; }
-    std::optional<std::string> decide(EditCursor& cursor, const EditCursor::Found& found,
-                                      std::string proposed) override
+    std::optional<std::string> decide(EditCursor& cursor, const EditCursor::Found& found, std::string proposed) override
     {
         steps.push_back({cursor.charsBefore(found) + 1, std::string(cursor.matchedText(found))});
         if (answers_[next_++ % answers_.size()])
@@ -252,9 +250,10 @@ void TestPassText::conversionInPieces()
 void TestPassText::formsOverPieces_data()
 {
     QTest::addColumn<QString>("encoding");
-    QTest::addColumn<QByteArray>("first");  // the form in the first piece
-    QTest::addColumn<QByteArray>("later");  // another form of it pieces later
-    QTest::newRow("Shift_JIS, the converter's form first") << "Shift_JIS" << QByteArray("\x81\xe6") << QByteArray("\x87\x9a");
+    QTest::addColumn<QByteArray>("first"); // the form in the first piece
+    QTest::addColumn<QByteArray>("later"); // another form of it pieces later
+    QTest::newRow("Shift_JIS, the converter's form first")
+        << "Shift_JIS" << QByteArray("\x81\xe6") << QByteArray("\x87\x9a");
     QTest::newRow("Shift_JIS, another form first") << "Shift_JIS" << QByteArray("\xfa\x5b") << QByteArray("\x81\xe6");
     QTest::newRow("EUC-JP, the converter's form first") << "EUC-JP" << QByteArray("\xa2\xe2") << QByteArray("\xad\xf0");
     QTest::newRow("EUC-JP, another form first") << "EUC-JP" << QByteArray("\xad\xf0") << QByteArray("\xa2\xe2");
@@ -285,15 +284,33 @@ void TestPassText::outputName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("templ");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("default") << "memo.txt" << "[fixed]" << "memo[fixed].txt";
-    QTest::newRow("no dot") << "memo" << "[fixed]" << "memo[fixed]";
-    QTest::newRow("ends in a dot") << "memo." << "[fixed]" << "memo[fixed]";
-    QTest::newRow("two dots") << "a.b.txt" << "[fixed]" << "a.b.txt[fixed]";
-    QTest::newRow("all three fields") << "memo.txt" << "_ok\tnew_\thtml" << "new_memo_ok.html";
-    QTest::newRow("new extension after two dots") << "a.b.txt" << "\t\thtml" << "a.b.txt.html";
-    QTest::newRow("new extension added") << "memo" << "\t\thtml" << "memo.html";
-    QTest::newRow("all empty") << "memo.txt" << "" << "memo.txt";
-    QTest::newRow("Japanese") << "メモ.txt" << "_校正済" << "メモ_校正済.txt";
+    QTest::newRow("default") << "memo.txt"
+                             << "[fixed]"
+                             << "memo[fixed].txt";
+    QTest::newRow("no dot") << "memo"
+                            << "[fixed]"
+                            << "memo[fixed]";
+    QTest::newRow("ends in a dot") << "memo."
+                                   << "[fixed]"
+                                   << "memo[fixed]";
+    QTest::newRow("two dots") << "a.b.txt"
+                              << "[fixed]"
+                              << "a.b.txt[fixed]";
+    QTest::newRow("all three fields") << "memo.txt"
+                                      << "_ok\tnew_\thtml"
+                                      << "new_memo_ok.html";
+    QTest::newRow("new extension after two dots") << "a.b.txt"
+                                                  << "\t\thtml"
+                                                  << "a.b.txt.html";
+    QTest::newRow("new extension added") << "memo"
+                                         << "\t\thtml"
+                                         << "memo.html";
+    QTest::newRow("all empty") << "memo.txt"
+                               << ""
+                               << "memo.txt";
+    QTest::newRow("Japanese") << "メモ.txt"
+                              << "_校正済"
+                              << "メモ_校正済.txt";
 }
 
 void TestPassText::outputName()
@@ -308,13 +325,20 @@ void TestPassText::ruleDecoding_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("decoded");
-    QTest::newRow("plain") << "abc" << "abc";
-    QTest::newRow("tab") << "a\\tb" << "a\tb";
-    QTest::newRow("cr") << "x\\ry" << "x\ry";
-    QTest::newRow("capital escapes") << "x\\Ry\\Tz" << "x\ry\tz";
-    QTest::newRow("escaped backslash") << "\\\\t" << "\\t";
-    QTest::newRow("escaped backslash r") << "\\\\r" << "\\r";
-    QTest::newRow("other escapes stay") << "\\n\\d" << "\\n\\d";
+    QTest::newRow("plain") << "abc"
+                           << "abc";
+    QTest::newRow("tab") << "a\\tb"
+                         << "a\tb";
+    QTest::newRow("cr") << "x\\ry"
+                        << "x\ry";
+    QTest::newRow("capital escapes") << "x\\Ry\\Tz"
+                                     << "x\ry\tz";
+    QTest::newRow("escaped backslash") << "\\\\t"
+                                       << "\\t";
+    QTest::newRow("escaped backslash r") << "\\\\r"
+                                         << "\\r";
+    QTest::newRow("other escapes stay") << "\\n\\d"
+                                        << "\\n\\d";
 }
 
 void TestPassText::ruleDecoding()
@@ -328,12 +352,18 @@ void TestPassText::options_data()
 {
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("on"); // the positions on, as digits
-    QTest::newRow("new rule") << "--------" << "";
-    QTest::newRow("all") << "********" << "12345678";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("four") << "*-*-" << "13";
-    QTest::newRow("other characters") << "x*+ *---" << "25";
-    QTest::newRow("beyond eight ignored") << "-------**" << "8";
+    QTest::newRow("new rule") << "--------"
+                              << "";
+    QTest::newRow("all") << "********"
+                         << "12345678";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("four") << "*-*-"
+                          << "13";
+    QTest::newRow("other characters") << "x*+ *---"
+                                      << "25";
+    QTest::newRow("beyond eight ignored") << "-------**"
+                                          << "8";
 }
 
 // Each position of the option text reaches the rule flag it stands for.
@@ -347,8 +377,8 @@ void TestPassText::options()
     list.optionList = {options.toStdString()};
     list.commentList = {""};
     const PassRule r = prepareRules(list).front();
-    const bool flags[] = {r.regex, r.candidates, r.confirm, r.script,
-                          r.caseSensitive, r.greedy, r.dotAll, r.matchEmpty};
+    const bool flags[]
+        = {r.regex, r.candidates, r.confirm, r.script, r.caseSensitive, r.greedy, r.dotAll, r.matchEmpty};
     for (int p = 1; p <= 8; ++p)
         QCOMPARE(flags[p - 1], on.contains(QString::number(p)));
     QCOMPARE(r.hasDollar, r.regex);
@@ -360,26 +390,44 @@ void TestPassText::cursorAgreesWithTheWholeText_data()
     QTest::addColumn<bool>("regex");
     QTest::addColumn<QString>("replace");
     QTest::addColumn<QString>("options");
-    QTest::newRow("plain") << "あい" << false << "x" << "";
-    QTest::newRow("plain growing") << "a" << false << "aaあ" << "";
-    QTest::newRow("look-behind") << "(?<=あa)a" << true << "あ" << "*---*---";
-    QTest::newRow("long look-behind") << "(?<=[^b]{4})b" << true << "ぜ" << "*---*---";
-    QTest::newRow("boundary") << "\\bb" << true << "-" << "*---*---";
-    QTest::newRow("line start") << "^b" << true << "b\r" << "*---*---";
-    QTest::newRow("empty matches") << "b*" << true << "あ" << "*---**-*";
-    QTest::newRow("deleting") << "(?<=a)b" << true << "" << "*---*---";
-    QTest::newRow("groups") << "(a)(b)" << true << "$2$1$2" << "*---*---";
+    QTest::newRow("plain") << "あい" << false << "x"
+                           << "";
+    QTest::newRow("plain growing") << "a" << false << "aaあ"
+                                   << "";
+    QTest::newRow("look-behind") << "(?<=あa)a" << true << "あ"
+                                 << "*---*---";
+    QTest::newRow("long look-behind") << "(?<=[^b]{4})b" << true << "ぜ"
+                                      << "*---*---";
+    QTest::newRow("boundary") << "\\bb" << true << "-"
+                              << "*---*---";
+    QTest::newRow("line start") << "^b" << true << "b\r"
+                                << "*---*---";
+    QTest::newRow("empty matches") << "b*" << true << "あ"
+                                   << "*---**-*";
+    QTest::newRow("deleting") << "(?<=a)b" << true << ""
+                              << "*---*---";
+    QTest::newRow("groups") << "(a)(b)" << true << "$2$1$2"
+                            << "*---*---";
     // Replacements as long as their matches, alone and among others.
-    QTest::newRow("plain, as long") << "あ" << false << "ぜ" << "";
-    QTest::newRow("as long, seen by the look-behind") << "(?<=a)b" << true << "a" << "*---*---";
-    QTest::newRow("as long, then longer") << "ab|あ" << true << "ぜ" << "*---*---";
-    QTest::newRow("as long, then shorter") << "ぜ|b" << true << "a" << "*---*---";
-    QTest::newRow("as long in bytes, fewer characters") << "ab" << false << "é" << "";
+    QTest::newRow("plain, as long") << "あ" << false << "ぜ"
+                                    << "";
+    QTest::newRow("as long, seen by the look-behind") << "(?<=a)b" << true << "a"
+                                                      << "*---*---";
+    QTest::newRow("as long, then longer") << "ab|あ" << true << "ぜ"
+                                          << "*---*---";
+    QTest::newRow("as long, then shorter") << "ぜ|b" << true << "a"
+                                           << "*---*---";
+    QTest::newRow("as long in bytes, fewer characters") << "ab" << false << "é"
+                                                        << "";
     // What the engine is shown of the edited text before the cursor.
-    QTest::newRow("the text before the match") << "a\\rb" << true << "[$`]" << "*---*---";
-    QTest::newRow("a group in the look-behind") << "(?<=(a|あ))b" << true << "$1$1" << "*---*---";
-    QTest::newRow("a look-behind over several replacements") << "(?<=..)a" << true << "" << "*---*---";
-    QTest::newRow("a growing match at the start") << "^(a|あ)" << true << "ぜぜ$1" << "*---*---";
+    QTest::newRow("the text before the match") << "a\\rb" << true << "[$`]"
+                                               << "*---*---";
+    QTest::newRow("a group in the look-behind") << "(?<=(a|あ))b" << true << "$1$1"
+                                                << "*---*---";
+    QTest::newRow("a look-behind over several replacements") << "(?<=..)a" << true << ""
+                                                             << "*---*---";
+    QTest::newRow("a growing match at the start") << "^(a|あ)" << true << "ぜぜ$1"
+                                                  << "*---*---";
 }
 
 void TestPassText::cursorAgreesWithTheWholeText()
@@ -409,8 +457,8 @@ void TestPassText::cursorAgreesWithTheWholeText()
         prepareEngine(engine, rule);
 
         std::vector<Step> expectedSteps;
-        const std::string expected =
-            naiveMatchPath(&engine, rule.search, regex, text, answers, rule.replace, expectedSteps);
+        const std::string expected
+            = naiveMatchPath(&engine, rule.search, regex, text, answers, rule.replace, expectedSteps);
         // With replacements held to the end of the rule, and with the text
         // before the cursor built aside every few of them.
         for (const size_t heldBytes : {EditCursor::kHeldBytes, size_t(0)}) {
@@ -444,7 +492,8 @@ void TestPassText::recentDocuments_data()
     QTest::addColumn<QStringList>("after");
     const QStringList full = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     QTest::newRow("newest again") << full << "0" << full;
-    QTest::newRow("oldest to the front") << full << "9" << QStringList{"9", "0", "1", "2", "3", "4", "5", "6", "7", "8"};
+    QTest::newRow("oldest to the front") << full << "9"
+                                         << QStringList{"9", "0", "1", "2", "3", "4", "5", "6", "7", "8"};
     QTest::newRow("new in a full list") << full << "x" << QStringList{"x", "0", "1", "2", "3", "4", "5", "6", "7", "8"};
     QTest::newRow("new with free places") << QStringList{"a", "b", "", "", "", "", "", "", "", ""} << "x"
                                           << QStringList{"x", "a", "b", "", "", "", "", "", "", ""};
@@ -477,31 +526,90 @@ void TestPassText::notice_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("saved");
     QTest::addColumn<int>("replacements");
-    QTest::addColumn<QString>("kind"); // none, beep, or the message
+    QTest::addColumn<QString>("kind");    // none, beep, or the message
     QTest::addColumn<QString>("summary"); // "-" for none
 
     const QString done = "ファイルの校正を行いました。", clipDone = "クリップボードの校正を行いました。",
                   nothing = "校正箇所はありませんでした。";
-    QTest::newRow("none") << "none" << "both" << "both" << false << false << false << true << 1 << 1 << 1 << "none" << "-";
-    QTest::newRow("beep") << "systembeep" << "both" << "both" << false << false << false << true << 1 << 1 << 1 << "beep" << "-";
-    QTest::newRow("beep filtered") << "systembeep" << "many" << "both" << false << false << false << true << 1 << 1 << 1 << "none" << "-";
-    QTest::newRow("one, two files") << "dialog" << "one" << "both" << false << false << true << true << 2 << 2 << 2 << "none" << "-";
-    QTest::newRow("one, one file") << "dialog" << "one" << "both" << false << false << false << true << 1 << 1 << 2 << done << "1 ファイル中 1 ファイルの 2 ヶ所を校正";
-    QTest::newRow("many, one file") << "dialog" << "many" << "both" << false << false << false << true << 1 << 1 << 2 << "none" << "-";
-    QTest::newRow("many, clipboard") << "dialog" << "many" << "both" << true << false << false << true << 0 << 0 << 2 << "none" << "-";
-    QTest::newRow("many, three files") << "dialog" << "many" << "both" << false << false << true << false << 3 << 2 << 5 << done << "3 ファイル中 2 ファイルの 5 ヶ所を校正";
-    QTest::newRow("changed, last unchanged") << "dialog" << "both" << "changed" << false << false << true << false << 3 << 2 << 5 << "none" << "-";
-    QTest::newRow("nochange, last unchanged") << "dialog" << "both" << "nochange" << false << false << true << false << 3 << 2 << 5 << done << "3 ファイル中 2 ファイルの 5 ヶ所を校正";
-    QTest::newRow("nochange, changed") << "dialog" << "both" << "nochange" << false << false << false << true << 1 << 1 << 1 << "none" << "-";
-    QTest::newRow("unknown file keyword") << "dialog" << "some" << "both" << false << false << false << true << 1 << 1 << 1 << "none" << "-";
-    QTest::newRow("unknown change keyword") << "dialog" << "both" << "" << false << false << false << true << 1 << 1 << 1 << "none" << "-";
-    QTest::newRow("other type is the sheet") << "sheet?" << "both" << "both" << false << false << false << false << 3 << 0 << 0 << nothing << "3 ファイルを検索しました";
-    QTest::newRow("fast, saved") << "dialog" << "both" << "both" << false << true << false << true << 1 << 1 << 0 << done << "-";
-    QTest::newRow("fast, nothing saved") << "dialog" << "both" << "both" << false << true << true << false << 3 << 0 << 0 << nothing << "3 ファイルを検索しました";
-    QTest::newRow("clipboard changed") << "dialog" << "both" << "both" << true << false << false << true << 0 << 0 << 4 << clipDone << "クリップボード内のテキストの 4 ヶ所を校正";
-    QTest::newRow("clipboard changed, fast") << "dialog" << "both" << "both" << true << true << false << true << 0 << 0 << 0 << clipDone << "-";
-    QTest::newRow("clipboard unchanged") << "dialog" << "both" << "both" << true << false << false << false << 0 << 0 << 0 << nothing << "クリップボード内のテキストを検索しました";
-    QTest::newRow("clipboard unchanged, fast") << "dialog" << "both" << "both" << true << true << false << false << 0 << 0 << 0 << nothing << "クリップボード内のテキストを検索しました";
+    QTest::newRow("none") << "none"
+                          << "both"
+                          << "both" << false << false << false << true << 1 << 1 << 1 << "none"
+                          << "-";
+    QTest::newRow("beep") << "systembeep"
+                          << "both"
+                          << "both" << false << false << false << true << 1 << 1 << 1 << "beep"
+                          << "-";
+    QTest::newRow("beep filtered") << "systembeep"
+                                   << "many"
+                                   << "both" << false << false << false << true << 1 << 1 << 1 << "none"
+                                   << "-";
+    QTest::newRow("one, two files") << "dialog"
+                                    << "one"
+                                    << "both" << false << false << true << true << 2 << 2 << 2 << "none"
+                                    << "-";
+    QTest::newRow("one, one file") << "dialog"
+                                   << "one"
+                                   << "both" << false << false << false << true << 1 << 1 << 2 << done
+                                   << "1 ファイル中 1 ファイルの 2 ヶ所を校正";
+    QTest::newRow("many, one file") << "dialog"
+                                    << "many"
+                                    << "both" << false << false << false << true << 1 << 1 << 2 << "none"
+                                    << "-";
+    QTest::newRow("many, clipboard") << "dialog"
+                                     << "many"
+                                     << "both" << true << false << false << true << 0 << 0 << 2 << "none"
+                                     << "-";
+    QTest::newRow("many, three files") << "dialog"
+                                       << "many"
+                                       << "both" << false << false << true << false << 3 << 2 << 5 << done
+                                       << "3 ファイル中 2 ファイルの 5 ヶ所を校正";
+    QTest::newRow("changed, last unchanged") << "dialog"
+                                             << "both"
+                                             << "changed" << false << false << true << false << 3 << 2 << 5 << "none"
+                                             << "-";
+    QTest::newRow("nochange, last unchanged") << "dialog"
+                                              << "both"
+                                              << "nochange" << false << false << true << false << 3 << 2 << 5 << done
+                                              << "3 ファイル中 2 ファイルの 5 ヶ所を校正";
+    QTest::newRow("nochange, changed") << "dialog"
+                                       << "both"
+                                       << "nochange" << false << false << false << true << 1 << 1 << 1 << "none"
+                                       << "-";
+    QTest::newRow("unknown file keyword") << "dialog"
+                                          << "some"
+                                          << "both" << false << false << false << true << 1 << 1 << 1 << "none"
+                                          << "-";
+    QTest::newRow("unknown change keyword") << "dialog"
+                                            << "both"
+                                            << "" << false << false << false << true << 1 << 1 << 1 << "none"
+                                            << "-";
+    QTest::newRow("other type is the sheet")
+        << "sheet?"
+        << "both"
+        << "both" << false << false << false << false << 3 << 0 << 0 << nothing << "3 ファイルを検索しました";
+    QTest::newRow("fast, saved") << "dialog"
+                                 << "both"
+                                 << "both" << false << true << false << true << 1 << 1 << 0 << done << "-";
+    QTest::newRow("fast, nothing saved") << "dialog"
+                                         << "both"
+                                         << "both" << false << true << true << false << 3 << 0 << 0 << nothing
+                                         << "3 ファイルを検索しました";
+    QTest::newRow("clipboard changed") << "dialog"
+                                       << "both"
+                                       << "both" << true << false << false << true << 0 << 0 << 4 << clipDone
+                                       << "クリップボード内のテキストの 4 ヶ所を校正";
+    QTest::newRow("clipboard changed, fast")
+        << "dialog"
+        << "both"
+        << "both" << true << true << false << true << 0 << 0 << 0 << clipDone << "-";
+    QTest::newRow("clipboard unchanged") << "dialog"
+                                         << "both"
+                                         << "both" << true << false << false << false << 0 << 0 << 0 << nothing
+                                         << "クリップボード内のテキストを検索しました";
+    QTest::newRow("clipboard unchanged, fast") << "dialog"
+                                               << "both"
+                                               << "both" << true << true << false << false << 0 << 0 << 0 << nothing
+                                               << "クリップボード内のテキストを検索しました";
 }
 
 void TestPassText::notice()
@@ -549,12 +657,12 @@ void TestPassText::noticeOfUnsavedWork_data()
     const QString done = "ファイルの校正を行いました。", lost = "校正したファイルを保存できませんでした。";
     QTest::newRow("every save failed") << false << false << 10 << 0 << 10 << 16178 << lost
                                        << "10 ファイル中 10 ファイルは保存できませんでした（16178 ヶ所の校正）";
-    QTest::newRow("every save failed, fast") << false << true << 10 << 0 << 10 << 0 << lost
-                                             << "10 ファイル中 10 ファイルは保存できませんでした";
+    QTest::newRow("every save failed, fast")
+        << false << true << 10 << 0 << 10 << 0 << lost << "10 ファイル中 10 ファイルは保存できませんでした";
     QTest::newRow("some saves failed") << false << false << 3 << 1 << 2 << 5 << done
                                        << "3 ファイル中 1 ファイルの 5 ヶ所を校正、2 ファイルは保存できませんでした";
-    QTest::newRow("some saves failed, fast") << false << true << 3 << 1 << 2 << 0 << done
-                                             << "2 ファイルは保存できませんでした";
+    QTest::newRow("some saves failed, fast")
+        << false << true << 3 << 1 << 2 << 0 << done << "2 ファイルは保存できませんでした";
     QTest::newRow("none failed") << false << false << 3 << 0 << 0 << 0 << "校正箇所はありませんでした。"
                                  << "3 ファイルを検索しました";
 }

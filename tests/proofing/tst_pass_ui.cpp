@@ -58,7 +58,10 @@ private slots:
 private:
     void dictionary(const std::string& rules);
     void queue(const std::string& name, const std::string& bytes);
-    bool passEnded() { return waitFor([this] { return !app_->isWorking && !grepWindow::openInstance(); }); }
+    bool passEnded()
+    {
+        return waitFor([this] { return !app_->isWorking && !grepWindow::openInstance(); });
+    }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<test::TestServices> seam_;
@@ -171,8 +174,8 @@ void TestPassUi::labelsAndCancelDuringANotice()
     const std::string where = root_ + "/app/Script/missing tool.sh";
     QCOMPARE(QString::fromStdString(sheet.notifySum()), QString::fromStdString(where));
     auto* sum = sheet.controlAs<QLabel>("notifySum");
-    const QRect needed = sum->fontMetrics().boundingRect(QRect(0, 0, sum->width(), 1 << 20),
-        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sum->text());
+    const QRect needed = sum->fontMetrics().boundingRect(
+        QRect(0, 0, sum->width(), 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sum->text());
     QVERIFY(needed.width() > 264);
     QVERIFY(needed.width() <= sum->width());
     QVERIFY(needed.height() <= sum->height());

@@ -24,8 +24,8 @@ private slots:
 
 namespace {
 
-std::string putTogether(const std::string& text, size_t from, const std::vector<ReplacedPiece>& pieces,
-                        const std::string& replacements)
+std::string putTogether(
+    const std::string& text, size_t from, const std::vector<ReplacedPiece>& pieces, const std::string& replacements)
 {
     std::string out;
     size_t copied = from, taken = 0;

@@ -17,7 +17,10 @@ using tv::TextEdits;
 
 namespace {
 
-std::string str(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
+std::string str(const QByteArray& b)
+{
+    return std::string(b.constData(), size_t(b.size()));
+}
 
 // "C" case-sensitive, "G" greedy, "D" dot matches line ends, "E" match empty;
 // a letter that is missing is off, as for a rule's options.
@@ -68,24 +71,24 @@ void TestRegEx::replaceAll_data()
     QTest::addColumn<int>("count");
 
     // Case.
-    QTest::newRow("ignore case") << QByteArray("ABC abc Abc") << QByteArray("abc") << QByteArray("G")
-                                 << QByteArray("x") << QByteArray("x x x") << 3;
+    QTest::newRow("ignore case") << QByteArray("ABC abc Abc") << QByteArray("abc") << QByteArray("G") << QByteArray("x")
+                                 << QByteArray("x x x") << 3;
     QTest::newRow("case-sensitive") << QByteArray("ABC abc Abc") << QByteArray("abc") << QByteArray("CG")
                                     << QByteArray("x") << QByteArray("ABC x Abc") << 1;
-    QTest::newRow("full-width ignore case") << QByteArray("ＡＢＣとａｂｃ") << QByteArray("ａｂｃ")
-                                            << QByteArray("G") << QByteArray("x") << QByteArray("xとx") << 2;
+    QTest::newRow("full-width ignore case") << QByteArray("ＡＢＣとａｂｃ") << QByteArray("ａｂｃ") << QByteArray("G")
+                                            << QByteArray("x") << QByteArray("xとx") << 2;
     QTest::newRow("full-width case-sensitive") << QByteArray("ＡＢＣとａｂｃ") << QByteArray("ａｂｃ")
                                                << QByteArray("CG") << QByteArray("x") << QByteArray("ＡＢＣとx") << 1;
-    QTest::newRow("\\d is ASCII") << QByteArray("１2") << QByteArray("\\d") << QByteArray("G")
-                                  << QByteArray("x") << QByteArray("１x") << 1;
-    QTest::newRow("\\w is ASCII") << QByteArray("ａa") << QByteArray("\\w") << QByteArray("G")
-                                  << QByteArray("x") << QByteArray("ａx") << 1;
+    QTest::newRow("\\d is ASCII") << QByteArray("１2") << QByteArray("\\d") << QByteArray("G") << QByteArray("x")
+                                  << QByteArray("１x") << 1;
+    QTest::newRow("\\w is ASCII") << QByteArray("ａa") << QByteArray("\\w") << QByteArray("G") << QByteArray("x")
+                                  << QByteArray("ａx") << 1;
 
     // Greed.
-    QTest::newRow("greedy") << QByteArray("aXbYb") << QByteArray("a.*b") << QByteArray("G")
-                            << QByteArray("<$&>") << QByteArray("<aXbYb>") << 1;
-    QTest::newRow("not greedy") << QByteArray("aXbYb") << QByteArray("a.*b") << QByteArray("")
-                                << QByteArray("<$&>") << QByteArray("<aXb>Yb") << 1;
+    QTest::newRow("greedy") << QByteArray("aXbYb") << QByteArray("a.*b") << QByteArray("G") << QByteArray("<$&>")
+                            << QByteArray("<aXbYb>") << 1;
+    QTest::newRow("not greedy") << QByteArray("aXbYb") << QByteArray("a.*b") << QByteArray("") << QByteArray("<$&>")
+                                << QByteArray("<aXb>Yb") << 1;
     QTest::newRow("greedy, written lazy") << QByteArray("aXbYb") << QByteArray("a.*?b") << QByteArray("G")
                                           << QByteArray("<$&>") << QByteArray("<aXb>Yb") << 1;
     QTest::newRow("not greedy, written lazy") << QByteArray("aXbYb") << QByteArray("a.*?b") << QByteArray("")
@@ -94,32 +97,32 @@ void TestRegEx::replaceAll_data()
                                    << QByteArray("[$1]") << QByteArray("a[12]b[345]") << 2;
     QTest::newRow("digits not greedy") << QByteArray("a12b345") << QByteArray("(\\d+)") << QByteArray("")
                                        << QByteArray("[$1]") << QByteArray("a[1][2]b[3][4][5]") << 5;
-    QTest::newRow("counted repeat not greedy") << QByteArray("aaaa") << QByteArray("a{2,}") << QByteArray("")
-                                               << QByteArray("x") << QByteArray("xx") << 2;
-    QTest::newRow("counted repeat lazy, not greedy") << QByteArray("aaaa") << QByteArray("a{2,}?")
-                                                     << QByteArray("") << QByteArray("x") << QByteArray("xx") << 2;
-    QTest::newRow("group repeat lazy, not greedy") << QByteArray("ababab") << QByteArray("(?:ab)+?")
-                                                   << QByteArray("") << QByteArray("x") << QByteArray("xxx") << 3;
-    QTest::newRow("possessive stays possessive") << QByteArray("12345") << QByteArray("\\d*+5")
-                                                 << QByteArray("") << QByteArray("x") << QByteArray("12345") << 0;
-    QTest::newRow("escaped ? is an item") << QByteArray("a?a") << QByteArray("a\\??") << QByteArray("")
-                                          << QByteArray("x") << QByteArray("x?x") << 2;
-    QTest::newRow("? inside a class") << QByteArray("*?*") << QByteArray("[*?]+") << QByteArray("")
-                                      << QByteArray("x") << QByteArray("xxx") << 3;
+    QTest::newRow("counted repeat not greedy")
+        << QByteArray("aaaa") << QByteArray("a{2,}") << QByteArray("") << QByteArray("x") << QByteArray("xx") << 2;
+    QTest::newRow("counted repeat lazy, not greedy")
+        << QByteArray("aaaa") << QByteArray("a{2,}?") << QByteArray("") << QByteArray("x") << QByteArray("xx") << 2;
+    QTest::newRow("group repeat lazy, not greedy") << QByteArray("ababab") << QByteArray("(?:ab)+?") << QByteArray("")
+                                                   << QByteArray("x") << QByteArray("xxx") << 3;
+    QTest::newRow("possessive stays possessive")
+        << QByteArray("12345") << QByteArray("\\d*+5") << QByteArray("") << QByteArray("x") << QByteArray("12345") << 0;
+    QTest::newRow("escaped ? is an item")
+        << QByteArray("a?a") << QByteArray("a\\??") << QByteArray("") << QByteArray("x") << QByteArray("x?x") << 2;
+    QTest::newRow("? inside a class") << QByteArray("*?*") << QByteArray("[*?]+") << QByteArray("") << QByteArray("x")
+                                      << QByteArray("xxx") << 3;
     QTest::newRow("? inside \\Q..\\E") << QByteArray("a*?") << QByteArray("\\Qa*?\\E") << QByteArray("")
-                                        << QByteArray("x") << QByteArray("x") << 1;
-    QTest::newRow("braced escape before a lazy repeat") << QByteArray("aaa") << QByteArray("\\x{61}+?")
-                                                        << QByteArray("") << QByteArray("x") << QByteArray("xxx") << 3;
-    QTest::newRow("extended comment holding [") << QByteArray("cc") << QByteArray("(?x)a+?#[\n|c+?")
-                                                << QByteArray("") << QByteArray("x") << QByteArray("xx") << 2;
-    QTest::newRow("extended space before the lazy marker") << QByteArray("aaa") << QByteArray("(?x)a+ ?")
-                                                           << QByteArray("") << QByteArray("x") << QByteArray("xxx") << 3;
+                                       << QByteArray("x") << QByteArray("x") << 1;
+    QTest::newRow("braced escape before a lazy repeat")
+        << QByteArray("aaa") << QByteArray("\\x{61}+?") << QByteArray("") << QByteArray("x") << QByteArray("xxx") << 3;
+    QTest::newRow("extended comment holding [") << QByteArray("cc") << QByteArray("(?x)a+?#[\n|c+?") << QByteArray("")
+                                                << QByteArray("x") << QByteArray("xx") << 2;
+    QTest::newRow("extended space before the lazy marker")
+        << QByteArray("aaa") << QByteArray("(?x)a+ ?") << QByteArray("") << QByteArray("x") << QByteArray("xxx") << 3;
 
     // Line ends: CR, LF and CR LF end a line.
-    QTest::newRow("dot stops at CR") << QByteArray("a\rb") << QByteArray("a.b") << QByteArray("G")
-                                     << QByteArray("x") << QByteArray("a\rb") << 0;
-    QTest::newRow("dot matches CR") << QByteArray("a\rb") << QByteArray("a.b") << QByteArray("GD")
-                                    << QByteArray("x") << QByteArray("x") << 1;
+    QTest::newRow("dot stops at CR") << QByteArray("a\rb") << QByteArray("a.b") << QByteArray("G") << QByteArray("x")
+                                     << QByteArray("a\rb") << 0;
+    QTest::newRow("dot matches CR") << QByteArray("a\rb") << QByteArray("a.b") << QByteArray("GD") << QByteArray("x")
+                                    << QByteArray("x") << 1;
     QTest::newRow("dot-all not greedy") << QByteArray("<a\r>\r<b>") << QByteArray("<.+>") << QByteArray("D")
                                         << QByteArray("T") << QByteArray("T\rT") << 2;
     QTest::newRow("anchors at CR lines") << QByteArray("ab\rcd\rab") << QByteArray("^ab$") << QByteArray("G")
@@ -128,59 +131,59 @@ void TestRegEx::replaceAll_data()
                                          << QByteArray("x") << QByteArray("ab\rxd") << 1;
     QTest::newRow("line end before CR LF") << QByteArray("ab\r\ncd") << QByteArray("b$") << QByteArray("G")
                                            << QByteArray("x") << QByteArray("ax\r\ncd") << 1;
-    QTest::newRow("\\r and \\t are escapes") << QByteArray("a\tb\rc") << QByteArray("\\t|\\r")
-                                             << QByteArray("G") << QByteArray("_") << QByteArray("a_b_c") << 2;
+    QTest::newRow("\\r and \\t are escapes") << QByteArray("a\tb\rc") << QByteArray("\\t|\\r") << QByteArray("G")
+                                             << QByteArray("_") << QByteArray("a_b_c") << 2;
 
     // Look-around.
     QTest::newRow("look-ahead") << QByteArray("10円 20ドル") << QByteArray("\\d+(?=円)") << QByteArray("G")
                                 << QByteArray("[$&]") << QByteArray("[10]円 20ドル") << 1;
-    QTest::newRow("negative look-ahead") << QByteArray("10円 20ドル") << QByteArray("\\d+(?!\\d|円)")
-                                         << QByteArray("G") << QByteArray("[$&]") << QByteArray("10円 [20]ドル") << 1;
+    QTest::newRow("negative look-ahead") << QByteArray("10円 20ドル") << QByteArray("\\d+(?!\\d|円)") << QByteArray("G")
+                                         << QByteArray("[$&]") << QByteArray("10円 [20]ドル") << 1;
     QTest::newRow("look-behind") << QByteArray("$5 5") << QByteArray("(?<=\\$)\\d") << QByteArray("G")
                                  << QByteArray("[$&]") << QByteArray("$[5] 5") << 1;
     QTest::newRow("negative look-behind") << QByteArray("$5 6") << QByteArray("(?<!\\$)\\d") << QByteArray("G")
                                           << QByteArray("[$&]") << QByteArray("$5 [6]") << 1;
 
     // Empty matches.
-    QTest::newRow("empty matches replaced") << QByteArray("abc") << QByteArray("x*") << QByteArray("GE")
-                                            << QByteArray("-") << QByteArray("-a-b-c-") << 4;
-    QTest::newRow("empty matches refused") << QByteArray("abc") << QByteArray("x*") << QByteArray("G")
-                                           << QByteArray("-") << QByteArray("abc") << 0;
+    QTest::newRow("empty matches replaced")
+        << QByteArray("abc") << QByteArray("x*") << QByteArray("GE") << QByteArray("-") << QByteArray("-a-b-c-") << 4;
+    QTest::newRow("empty matches refused")
+        << QByteArray("abc") << QByteArray("x*") << QByteArray("G") << QByteArray("-") << QByteArray("abc") << 0;
     QTest::newRow("empty after a match") << QByteArray("baaac") << QByteArray("a*") << QByteArray("GE")
                                          << QByteArray("-") << QByteArray("-b--c-") << 4;
     QTest::newRow("empty look-ahead") << QByteArray("abcb") << QByteArray("(?=b)") << QByteArray("GE")
                                       << QByteArray("-") << QByteArray("a-bc-b") << 2;
-    QTest::newRow("empty look-ahead refused") << QByteArray("abcb") << QByteArray("(?=b)") << QByteArray("G")
-                                              << QByteArray("-") << QByteArray("abcb") << 0;
-    QTest::newRow("line ends") << QByteArray("ab\rcd") << QByteArray("$") << QByteArray("GE")
-                               << QByteArray("!") << QByteArray("ab!\rcd!") << 2;
+    QTest::newRow("empty look-ahead refused")
+        << QByteArray("abcb") << QByteArray("(?=b)") << QByteArray("G") << QByteArray("-") << QByteArray("abcb") << 0;
+    QTest::newRow("line ends") << QByteArray("ab\rcd") << QByteArray("$") << QByteArray("GE") << QByteArray("!")
+                               << QByteArray("ab!\rcd!") << 2;
     QTest::newRow("line ends at CR LF") << QByteArray("a\r\nb") << QByteArray("$") << QByteArray("GE")
                                         << QByteArray("!") << QByteArray("a!\r\nb!") << 2;
     QTest::newRow("line starts at CR LF") << QByteArray("a\r\nb") << QByteArray("^") << QByteArray("GE")
                                           << QByteArray("!") << QByteArray("!a\r\n!b") << 2;
-    QTest::newRow("empty match in Japanese") << QByteArray("あい") << QByteArray("") << QByteArray("GE")
-                                             << QByteArray("|") << QByteArray("|あ|い|") << 3;
+    QTest::newRow("empty match in Japanese")
+        << QByteArray("あい") << QByteArray("") << QByteArray("GE") << QByteArray("|") << QByteArray("|あ|い|") << 3;
 
     // Replacement patterns.
-    QTest::newRow("$0 and $&") << QByteArray("abc") << QByteArray("b") << QByteArray("G")
-                               << QByteArray("[$0$&]") << QByteArray("a[bb]c") << 1;
-    QTest::newRow("$` and $'") << QByteArray("abc") << QByteArray("b") << QByteArray("G")
-                               << QByteArray("[$`|$']") << QByteArray("a[a|c]c") << 1;
+    QTest::newRow("$0 and $&") << QByteArray("abc") << QByteArray("b") << QByteArray("G") << QByteArray("[$0$&]")
+                               << QByteArray("a[bb]c") << 1;
+    QTest::newRow("$` and $'") << QByteArray("abc") << QByteArray("b") << QByteArray("G") << QByteArray("[$`|$']")
+                               << QByteArray("a[a|c]c") << 1;
     QTest::newRow("groups") << QByteArray("100円") << QByteArray("(\\d+)(円)") << QByteArray("G")
                             << QByteArray("$2[$1]") << QByteArray("円[100]") << 1;
     QTest::newRow("two digits when that group exists")
         << QByteArray("abcdefghijkl") << QByteArray("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)") << QByteArray("G")
         << QByteArray("$12|$10|$1") << QByteArray("l|j|a") << 1;
-    QTest::newRow("one digit when it does not") << QByteArray("ab") << QByteArray("(a)(b)") << QByteArray("G")
-                                                << QByteArray("$12") << QByteArray("a2") << 1;
-    QTest::newRow("group that does not exist") << QByteArray("ab") << QByteArray("(a)b") << QByteArray("G")
-                                               << QByteArray("[$7]") << QByteArray("[]") << 1;
+    QTest::newRow("one digit when it does not")
+        << QByteArray("ab") << QByteArray("(a)(b)") << QByteArray("G") << QByteArray("$12") << QByteArray("a2") << 1;
+    QTest::newRow("group that does not exist")
+        << QByteArray("ab") << QByteArray("(a)b") << QByteArray("G") << QByteArray("[$7]") << QByteArray("[]") << 1;
     QTest::newRow("group that took no part") << QByteArray("b") << QByteArray("(a)|(b)") << QByteArray("G")
                                              << QByteArray("[$1|$2]") << QByteArray("[|b]") << 1;
     QTest::newRow("other $ is literal") << QByteArray("price") << QByteArray("price") << QByteArray("G")
                                         << QByteArray("US$ $x $") << QByteArray("US$ $x $") << 1;
-    QTest::newRow("$$") << QByteArray("a") << QByteArray("a") << QByteArray("G")
-                        << QByteArray("$$") << QByteArray("$$") << 1;
+    QTest::newRow("$$") << QByteArray("a") << QByteArray("a") << QByteArray("G") << QByteArray("$$") << QByteArray("$$")
+                        << 1;
     QTest::newRow("backslash is literal") << QByteArray("100円") << QByteArray("(\\d+)円") << QByteArray("G")
                                           << QByteArray("[\\1]\\n") << QByteArray("[\\1]\\n") << 1;
 
@@ -188,11 +191,11 @@ void TestRegEx::replaceAll_data()
     QTest::newRow("same length") << QByteArray("出来る出来た") << QByteArray("出来") << QByteArray("G")
                                  << QByteArray("でき") << QByteArray("できるできた") << 2;
     QTest::newRow("same length from the text before each match")
-        << QByteArray("abcd") << QByteArray("(?<=(.)).") << QByteArray("G") << QByteArray("$1")
-        << QByteArray("aabc") << 3;
+        << QByteArray("abcd") << QByteArray("(?<=(.)).") << QByteArray("G") << QByteArray("$1") << QByteArray("aabc")
+        << 3;
     QTest::newRow("same length from the text after each match")
-        << QByteArray("abcd") << QByteArray(".(?=(.))") << QByteArray("G") << QByteArray("$1")
-        << QByteArray("bcdd") << 3;
+        << QByteArray("abcd") << QByteArray(".(?=(.))") << QByteArray("G") << QByteArray("$1") << QByteArray("bcdd")
+        << 3;
     QTest::newRow("same length but one") << QByteArray("a-b-cc") << QByteArray("[a-c]+") << QByteArray("G")
                                          << QByteArray("x") << QByteArray("x-x-x") << 3;
 }
@@ -253,28 +256,28 @@ void TestRegEx::search_data()
     QTest::addColumn<int>("matchByte"); // -1: no match
     QTest::addColumn<QByteArray>("matched");
 
-    QTest::newRow("kana from the start") << QByteArray("いろは") << QByteArray("ろ") << QByteArray("G")
-                                         << 0 << false << 3 << QByteArray("ろ");
-    QTest::newRow("kana after the match") << QByteArray("いろは") << QByteArray("ろ") << QByteArray("G")
-                                          << 6 << false << -1 << QByteArray();
-    QTest::newRow("at the very end") << QByteArray("abc") << QByteArray("c") << QByteArray("G")
-                                     << 3 << false << -1 << QByteArray();
-    QTest::newRow("beyond the end") << QByteArray("abc") << QByteArray("c") << QByteArray("GE")
-                                    << 9 << false << -1 << QByteArray();
-    QTest::newRow("empty at the start") << QByteArray("abc") << QByteArray("x*") << QByteArray("GE")
-                                        << 0 << false << 0 << QByteArray();
-    QTest::newRow("after an empty match") << QByteArray("abc") << QByteArray("x*") << QByteArray("GE")
-                                          << 0 << true << 1 << QByteArray();
-    QTest::newRow("after an empty match, a longer one there") << QByteArray("aab") << QByteArray("a*")
-                                                              << QByteArray("GE") << 0 << true << 0 << QByteArray("aa");
-    QTest::newRow("empty refused") << QByteArray("abc") << QByteArray("x*|c") << QByteArray("G")
-                                   << 0 << false << 2 << QByteArray("c");
-    QTest::newRow("empty at the end") << QByteArray("abc") << QByteArray("x*") << QByteArray("GE")
-                                      << 3 << false << 3 << QByteArray();
-    QTest::newRow("nothing after the end") << QByteArray("abc") << QByteArray("x*") << QByteArray("GE")
-                                           << 3 << true << -1 << QByteArray();
-    QTest::newRow("look-behind sees the text before the start") << QByteArray("ab") << QByteArray("(?<=a)b")
-                                                                << QByteArray("G") << 1 << false << 1 << QByteArray("b");
+    QTest::newRow("kana from the start") << QByteArray("いろは") << QByteArray("ろ") << QByteArray("G") << 0 << false
+                                         << 3 << QByteArray("ろ");
+    QTest::newRow("kana after the match")
+        << QByteArray("いろは") << QByteArray("ろ") << QByteArray("G") << 6 << false << -1 << QByteArray();
+    QTest::newRow("at the very end") << QByteArray("abc") << QByteArray("c") << QByteArray("G") << 3 << false << -1
+                                     << QByteArray();
+    QTest::newRow("beyond the end") << QByteArray("abc") << QByteArray("c") << QByteArray("GE") << 9 << false << -1
+                                    << QByteArray();
+    QTest::newRow("empty at the start") << QByteArray("abc") << QByteArray("x*") << QByteArray("GE") << 0 << false << 0
+                                        << QByteArray();
+    QTest::newRow("after an empty match")
+        << QByteArray("abc") << QByteArray("x*") << QByteArray("GE") << 0 << true << 1 << QByteArray();
+    QTest::newRow("after an empty match, a longer one there")
+        << QByteArray("aab") << QByteArray("a*") << QByteArray("GE") << 0 << true << 0 << QByteArray("aa");
+    QTest::newRow("empty refused") << QByteArray("abc") << QByteArray("x*|c") << QByteArray("G") << 0 << false << 2
+                                   << QByteArray("c");
+    QTest::newRow("empty at the end") << QByteArray("abc") << QByteArray("x*") << QByteArray("GE") << 3 << false << 3
+                                      << QByteArray();
+    QTest::newRow("nothing after the end")
+        << QByteArray("abc") << QByteArray("x*") << QByteArray("GE") << 3 << true << -1 << QByteArray();
+    QTest::newRow("look-behind sees the text before the start")
+        << QByteArray("ab") << QByteArray("(?<=a)b") << QByteArray("G") << 1 << false << 1 << QByteArray("b");
 }
 
 void TestRegEx::search()
@@ -503,8 +506,8 @@ void TestRegEx::lazyMarkers_data()
     QTest::newRow("quoted") << QByteArray("\\Qa*?\\E+?") << QByteArray("\\Qa*?\\E+");
     QTest::newRow("comment") << QByteArray("(?#*?)a(?#x)*?") << QByteArray("(?#*?)a(?#x)*");
     QTest::newRow("groups") << QByteArray("(?:a)*?(?<n>b)+?(?=c)??") << QByteArray("(?:a)*(?<n>b)+(?=c)?");
-    QTest::newRow("group syntax is no repeat") << QByteArray("(?=a)(?!b)(?<=c)(?<!d)")
-                                               << QByteArray("(?=a)(?!b)(?<=c)(?<!d)");
+    QTest::newRow("group syntax is no repeat")
+        << QByteArray("(?=a)(?!b)(?<=c)(?<!d)") << QByteArray("(?=a)(?!b)(?<=c)(?<!d)");
     QTest::newRow("extended space and comment") << QByteArray("(?x)a* ?b+#c\n?") << QByteArray("(?x)a* b+#c\n");
     QTest::newRow("extended ends with its group") << QByteArray("((?x)a* ?)b* ?") << QByteArray("((?x)a* )b* ?");
     QTest::newRow("verb argument") << QByteArray("(*MARK:a*?)b*?") << QByteArray("(*MARK:a*?)b*");

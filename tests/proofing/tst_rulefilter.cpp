@@ -22,7 +22,10 @@ using namespace tv;
 
 namespace {
 
-std::string str(const QString& s) { return s.toStdString(); }
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
 
 PassRule regexRule(const std::string& pattern, bool caseSensitive, bool dotAll = false)
 {
@@ -72,8 +75,8 @@ std::string randomWord(std::mt19937& random, const std::vector<std::string>& let
 }
 
 // Up to `count` words of 1 to `longest` letters, sorted, each once.
-std::vector<std::string> randomLiterals(std::mt19937& random, const std::vector<std::string>& letters, int count,
-                                        int longest)
+std::vector<std::string> randomLiterals(
+    std::mt19937& random, const std::vector<std::string>& letters, int count, int longest)
 {
     std::vector<std::string> set;
     for (int i = 0; i < count; ++i)
@@ -134,68 +137,128 @@ void TestRuleFilter::factors_data()
     QTest::addColumn<QString>("expected");
 
     // Plain rules: the search text itself, folded when caseless.
-    QTest::newRow("plain, bytes") << false << true << "Debianの" << "=Debianの";
-    QTest::newRow("plain, caseless kana") << false << false << "サーバ" << "=サーバ";
-    QTest::newRow("plain, caseless letters") << false << false << "DebianのＡ" << "~debianのａ";
-    QTest::newRow("plain, caseless KELVIN") << false << false << "\u212Aey" << "~key";
-    QTest::newRow("plain, caseless LONG S") << false << false << "ſet" << "~set";
-    QTest::newRow("plain, unknown letter breaks") << false << false << "ab\u00C9cde" << "~cde";
-    QTest::newRow("plain, only unknown letters") << false << false << "\u00C9\u00E9" << "always";
+    QTest::newRow("plain, bytes") << false << true << "Debianの"
+                                  << "=Debianの";
+    QTest::newRow("plain, caseless kana") << false << false << "サーバ"
+                                          << "=サーバ";
+    QTest::newRow("plain, caseless letters") << false << false << "DebianのＡ"
+                                             << "~debianのａ";
+    QTest::newRow("plain, caseless KELVIN") << false << false << "\u212Aey"
+                                            << "~key";
+    QTest::newRow("plain, caseless LONG S") << false << false << "ſet"
+                                            << "~set";
+    QTest::newRow("plain, unknown letter breaks") << false << false << "ab\u00C9cde"
+                                                  << "~cde";
+    QTest::newRow("plain, only unknown letters") << false << false << "\u00C9\u00E9"
+                                                 << "always";
 
     // Regular expressions.
-    QTest::newRow("literal") << true << true << "設定" << "=設定";
-    QTest::newRow("caseless literal") << true << false << "Ab" << "~ab";
-    QTest::newRow("inline caseless") << true << true << "x(?i)AB" << "~ab";
-    QTest::newRow("inline caseless group") << true << true << "(?i:AB)cd" << "~ab";
-    QTest::newRow("inline case back on") << true << false << "(?-i)ABC" << "=ABC";
-    QTest::newRow("longest run wins") << true << true << "a.bcd" << "=bcd";
-    QTest::newRow("optional char") << true << true << "abc?de" << "=ab";
-    QTest::newRow("plus keeps both sides") << true << true << "ab+cd" << "=bcd";
-    QTest::newRow("counted repeat") << true << true << "xyz{0,2}w" << "=xy";
-    QTest::newRow("star") << true << true << "a*" << "always";
-    QTest::newRow("dot plus") << true << true << ".+" << "always";
-    QTest::newRow("digits") << true << true << "\\d+" << "always";
-    QTest::newRow("alternation") << true << true << "(?:受け付け|受付)" << "=受け付け =受付";
-    QTest::newRow("alternation beside a short run") << true << true << "(?:受け付け|受付)る" << "=受け付ける =受付る";
-    QTest::newRow("run beside a short alternation") << true << true << "(?:あ|い)設定する" << "=あ設定する =い設定する";
-    QTest::newRow("top-level alternation") << true << true << "abc|de" << "=abc =de";
-    QTest::newRow("alternation with an empty branch") << true << true << "abc|" << "always";
-    QTest::newRow("alternation with an unknown branch") << true << true << "abc|\\w" << "always";
-    QTest::newRow("optional group") << true << true << "(abc)?de" << "=de";
-    QTest::newRow("group repeated") << true << true << "(abc)+" << "=abc";
-    QTest::newRow("group joins the run") << true << true << "x(bc)de" << "=xbcde";
-    QTest::newRow("named group") << true << true << "(?<n>ab)c" << "=abc";
-    QTest::newRow("class") << true << true << "[あい]うえ" << "=あうえ =いうえ";
-    QTest::newRow("class with bracket") << true << true << "[]a]bc" << "=]bc =abc";
-    QTest::newRow("small class joins the run") << true << true << "要[らりるれろっ]" << "=要っ =要ら =要り =要る =要れ =要ろ";
-    QTest::newRow("negated class") << true << true << "要[^ら]" << "=要";
-    QTest::newRow("caseless class") << true << false << "[a-cA]x" << "~ax ~bx ~cx";
-    QTest::newRow("long range") << true << true << "[あ-ん]xy" << "=xy";
-    QTest::newRow("class with an escape") << true << true << "[\\d]xy" << "=xy";
-    QTest::newRow("optional class") << true << true << "ab[cd]?" << "=ab";
-    QTest::newRow("too many texts") << true << true << "[abcdefgh][abcdefgh]x" << "=ax =bx =cx =dx =ex =fx =gx =hx";
-    QTest::newRow("posix class") << true << true << "[[:alpha:]]bc" << "always";
-    QTest::newRow("look-ahead") << true << true << "いう(?=する)" << "=いう";
-    QTest::newRow("negative look-behind") << true << true << "(?<!で)きる" << "=きる";
-    QTest::newRow("word boundary") << true << true << "\\bgit\\b" << "=git";
-    QTest::newRow("escapes") << true << true << "a\\.b\\tc" << "=a.b\tc";
-    QTest::newRow("line end escape") << true << true << "。\\r\\r" << "=。\r\r";
-    QTest::newRow("hex escape") << true << true << "\\x{3042}\\x41" << "=あA";
-    QTest::newRow("quoted") << true << true << "\\Qa+b\\E?c" << "=a+";
-    QTest::newRow("anchors") << true << true << "^abc$" << "=abc";
-    QTest::newRow("back reference") << true << true << "(.)\\1xy" << "=xy";
-    QTest::newRow("caseless unknown letter") << true << false << "ab\u00E9" << "~ab";
-    QTest::newRow("caseless kana stays exact") << true << false << "(?:です|ます)" << "=です =ます";
-    QTest::newRow("recursion") << true << true << "a(?R)?b" << "always";
-    QTest::newRow("condition") << true << true << "(a)?(?(1)b|c)" << "always";
-    QTest::newRow("extended mode") << true << true << "(?x) a b" << "always";
-    QTest::newRow("leading verb") << true << true << "(*UCP)abc" << "always";
-    QTest::newRow("literal brace") << true << true << "a{b" << "always";
-    QTest::newRow("unbalanced") << true << true << "abc(" << "always";
-    QTest::newRow("a parenthesis too many") << true << true << "abc)" << "always";
-    QTest::newRow("nothing to repeat") << true << true << "*abc" << "always";
-    QTest::newRow("octal or reference") << true << true << "abc\\12" << "always";
-    QTest::newRow("comment") << true << true << "ab(?#note)cd" << "=abcd";
+    QTest::newRow("literal") << true << true << "設定"
+                             << "=設定";
+    QTest::newRow("caseless literal") << true << false << "Ab"
+                                      << "~ab";
+    QTest::newRow("inline caseless") << true << true << "x(?i)AB"
+                                     << "~ab";
+    QTest::newRow("inline caseless group") << true << true << "(?i:AB)cd"
+                                           << "~ab";
+    QTest::newRow("inline case back on") << true << false << "(?-i)ABC"
+                                         << "=ABC";
+    QTest::newRow("longest run wins") << true << true << "a.bcd"
+                                      << "=bcd";
+    QTest::newRow("optional char") << true << true << "abc?de"
+                                   << "=ab";
+    QTest::newRow("plus keeps both sides") << true << true << "ab+cd"
+                                           << "=bcd";
+    QTest::newRow("counted repeat") << true << true << "xyz{0,2}w"
+                                    << "=xy";
+    QTest::newRow("star") << true << true << "a*"
+                          << "always";
+    QTest::newRow("dot plus") << true << true << ".+"
+                              << "always";
+    QTest::newRow("digits") << true << true << "\\d+"
+                            << "always";
+    QTest::newRow("alternation") << true << true << "(?:受け付け|受付)"
+                                 << "=受け付け =受付";
+    QTest::newRow("alternation beside a short run") << true << true << "(?:受け付け|受付)る"
+                                                    << "=受け付ける =受付る";
+    QTest::newRow("run beside a short alternation") << true << true << "(?:あ|い)設定する"
+                                                    << "=あ設定する =い設定する";
+    QTest::newRow("top-level alternation") << true << true << "abc|de"
+                                           << "=abc =de";
+    QTest::newRow("alternation with an empty branch") << true << true << "abc|"
+                                                      << "always";
+    QTest::newRow("alternation with an unknown branch") << true << true << "abc|\\w"
+                                                        << "always";
+    QTest::newRow("optional group") << true << true << "(abc)?de"
+                                    << "=de";
+    QTest::newRow("group repeated") << true << true << "(abc)+"
+                                    << "=abc";
+    QTest::newRow("group joins the run") << true << true << "x(bc)de"
+                                         << "=xbcde";
+    QTest::newRow("named group") << true << true << "(?<n>ab)c"
+                                 << "=abc";
+    QTest::newRow("class") << true << true << "[あい]うえ"
+                           << "=あうえ =いうえ";
+    QTest::newRow("class with bracket") << true << true << "[]a]bc"
+                                        << "=]bc =abc";
+    QTest::newRow("small class joins the run") << true << true << "要[らりるれろっ]"
+                                               << "=要っ =要ら =要り =要る =要れ =要ろ";
+    QTest::newRow("negated class") << true << true << "要[^ら]"
+                                   << "=要";
+    QTest::newRow("caseless class") << true << false << "[a-cA]x"
+                                    << "~ax ~bx ~cx";
+    QTest::newRow("long range") << true << true << "[あ-ん]xy"
+                                << "=xy";
+    QTest::newRow("class with an escape") << true << true << "[\\d]xy"
+                                          << "=xy";
+    QTest::newRow("optional class") << true << true << "ab[cd]?"
+                                    << "=ab";
+    QTest::newRow("too many texts") << true << true << "[abcdefgh][abcdefgh]x"
+                                    << "=ax =bx =cx =dx =ex =fx =gx =hx";
+    QTest::newRow("posix class") << true << true << "[[:alpha:]]bc"
+                                 << "always";
+    QTest::newRow("look-ahead") << true << true << "いう(?=する)"
+                                << "=いう";
+    QTest::newRow("negative look-behind") << true << true << "(?<!で)きる"
+                                          << "=きる";
+    QTest::newRow("word boundary") << true << true << "\\bgit\\b"
+                                   << "=git";
+    QTest::newRow("escapes") << true << true << "a\\.b\\tc"
+                             << "=a.b\tc";
+    QTest::newRow("line end escape") << true << true << "。\\r\\r"
+                                     << "=。\r\r";
+    QTest::newRow("hex escape") << true << true << "\\x{3042}\\x41"
+                                << "=あA";
+    QTest::newRow("quoted") << true << true << "\\Qa+b\\E?c"
+                            << "=a+";
+    QTest::newRow("anchors") << true << true << "^abc$"
+                             << "=abc";
+    QTest::newRow("back reference") << true << true << "(.)\\1xy"
+                                    << "=xy";
+    QTest::newRow("caseless unknown letter") << true << false << "ab\u00E9"
+                                             << "~ab";
+    QTest::newRow("caseless kana stays exact") << true << false << "(?:です|ます)"
+                                               << "=です =ます";
+    QTest::newRow("recursion") << true << true << "a(?R)?b"
+                               << "always";
+    QTest::newRow("condition") << true << true << "(a)?(?(1)b|c)"
+                               << "always";
+    QTest::newRow("extended mode") << true << true << "(?x) a b"
+                                   << "always";
+    QTest::newRow("leading verb") << true << true << "(*UCP)abc"
+                                  << "always";
+    QTest::newRow("literal brace") << true << true << "a{b"
+                                   << "always";
+    QTest::newRow("unbalanced") << true << true << "abc("
+                                << "always";
+    QTest::newRow("a parenthesis too many") << true << true << "abc)"
+                                            << "always";
+    QTest::newRow("nothing to repeat") << true << true << "*abc"
+                                       << "always";
+    QTest::newRow("octal or reference") << true << true << "abc\\12"
+                                        << "always";
+    QTest::newRow("comment") << true << true << "ab(?#note)cd"
+                             << "=abcd";
 }
 
 void TestRuleFilter::factors()
@@ -229,8 +292,8 @@ void TestRuleFilter::foldingCoversTheEngine()
         size_t j = i;
         while (j + 1 < caseFree.size() && caseFree[j + 1] == caseFree[j] + 1)
             ++j;
-        cls += "\\x{" + QString::number(caseFree[i], 16).toStdString() + "}-\\x{" +
-               QString::number(caseFree[j], 16).toStdString() + "}";
+        cls += "\\x{" + QString::number(caseFree[i], 16).toStdString() + "}-\\x{"
+            + QString::number(caseFree[j], 16).toStdString() + "}";
         i = j + 1;
     }
     cls += "]";
@@ -280,8 +343,8 @@ void TestRuleFilter::foldingCoversThePlainSearch()
             continue;
         auto it = byFold.find(foldCase(cp));
         if (it != byFold.end() && it->second != filterFold(utf8(cp)))
-            QFAIL(qPrintable(QStringLiteral("U+%1 equals a known character but folds apart")
-                                 .arg(cp, 4, 16, QChar('0'))));
+            QFAIL(
+                qPrintable(QStringLiteral("U+%1 equals a known character but folds apart").arg(cp, 4, 16, QChar('0'))));
     }
 }
 
@@ -409,8 +472,8 @@ void TestRuleFilter::lanesCountAsEachReadAlone()
 
 void TestRuleFilter::skippedOnlyWithoutFactors()
 {
-    const std::vector<PassRule> rules = {regexRule("設定", true), regexRule("\\d+", true),
-                                         plainRule("KEY", false), regexRule("(?:です|ます)。", false)};
+    const std::vector<PassRule> rules = {
+        regexRule("設定", true), regexRule("\\d+", true), plainRule("KEY", false), regexRule("(?:です|ます)。", false)};
     RuleFilter filter(rules);
     QCOMPARE(filter.filteredRules(), size_t(3));
     filter.scan("これは\u212Aeyです。");
@@ -429,13 +492,12 @@ void TestRuleFilter::skippedOnlyWithoutFactors()
 // lets the rule run.
 void TestRuleFilter::neverSkipsAMatch()
 {
-    const std::vector<std::string> pieces = {
-        "a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "ab", "(?i)", "(?-i)", "(", ")",
-        "(?:", "|", "?", "*", "+", "{2}", "{1,}", ".", "\\b", "(?=", "(?<=", "(?!", "[a-c]", "\\Q.\\E",
-        "\\r", "^", "$", "\\s", "\\x{212a}", "\\.", "(?i:", "\\1", "[kK]", "[あの]", "[^の]",
-        "[\u212As]", "[a\\-c]", "[]a]"};
-    const std::vector<std::string> letters = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の",
-                                              "ａ", "Ａ", "\r", ".", "b", "c", " "};
+    const std::vector<std::string> pieces
+        = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "ab", "(?i)", "(?-i)", "(", ")", "(?:", "|",
+            "?", "*", "+", "{2}", "{1,}", ".", "\\b", "(?=", "(?<=", "(?!", "[a-c]", "\\Q.\\E", "\\r", "^", "$", "\\s",
+            "\\x{212a}", "\\.", "(?i:", "\\1", "[kK]", "[あの]", "[^の]", "[\u212As]", "[a\\-c]", "[]a]"};
+    const std::vector<std::string> letters
+        = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "\r", ".", "b", "c", " "};
     std::mt19937 random(19);
     RegEx re;
     int compiled = 0, matched = 0;
@@ -581,14 +643,13 @@ void TestRuleFilter::longestMatch()
 namespace {
 
 // Patterns of which many have a known longest match, texts of their pieces.
-const std::vector<std::string> spanPieces = {
-    "の", "行", "key", "K", "s", "ａ", "(?i)", "(", ")", "(?:", "|", "?", "{2}", "{1,3}", ".", "\\b",
-    "(?=", "(?<=", "(?!", "[あの]", "[^の]", "\\r", "^", "$", "\\s", "ます", "。", "ファ", "イル", "\\R", "*"};
+const std::vector<std::string> spanPieces
+    = {"の", "行", "key", "K", "s", "ａ", "(?i)", "(", ")", "(?:", "|", "?", "{2}", "{1,3}", ".", "\\b",
+        "(?=", "(?<=", "(?!", "[あの]", "[^の]", "\\r", "^", "$", "\\s", "ます", "。", "ファ", "イル", "\\R", "*"};
 // Other spellings too, for rules that ignore case: capitals, KELVIN SIGN,
 // LONG S, a full-width capital.
-const std::vector<std::string> spanWords = {"の", "行", "key", "K", "s", "ａ", "\r", "\n", "ます", "。",
-                                            "ファ", "イル", " ", "あ", "b", "KEY", "\u212Aey", "kE\u212A",
-                                            "\u017F", "S", "Ａ"};
+const std::vector<std::string> spanWords = {"の", "行", "key", "K", "s", "ａ", "\r", "\n", "ます", "。", "ファ", "イル",
+    " ", "あ", "b", "KEY", "\u212Aey", "kE\u212A", "\u017F", "S", "Ａ"};
 
 std::vector<PassRule> spanRules(std::mt19937& random, size_t count)
 {
@@ -622,8 +683,7 @@ std::string spanText(std::mt19937& random, int words)
 
 // For a search from every character of the text: the restricted engine finds
 // what the whole search finds. Empty when they agree, else what differs.
-std::string restrictedDiffers(const PassRule& rule, const std::vector<RegEx::StartSpan>& spans,
-                              const std::string& text)
+std::string restrictedDiffers(const PassRule& rule, const std::vector<RegEx::StartSpan>& spans, const std::string& text)
 {
     RegEx whole, held;
     prepareEngine(whole, rule);
@@ -677,14 +737,20 @@ void TestRuleFilter::caselessRulesHoldToEverySpelling_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("spans");
-    QTest::newRow("capitals") << "\\bsun\\b" << "The SUN and the Sun rise." << true;
-    QTest::newRow("full-width capitals") << "ａｂｃ" << "前のＡｂＣと後のａＢｃ" << true;
-    QTest::newRow("kelvin sign") << "key" << "a \u212Aey and a KEY" << true;
-    QTest::newRow("long s") << "ssh" << "\u017FSH or sSh" << true;
-    QTest::newRow("factor begun in a capital") << "Socket\\.IO" << "socket.io と SOCKET.IO と \u017Focket.io"
-                                               << true;
-    QTest::newRow("exact and folded factors") << "(?:設定|key)値" << "設定値と\u212AEY値" << true;
-    QTest::newRow("too short to spell out") << "ab" << "AB ab" << false;
+    QTest::newRow("capitals") << "\\bsun\\b"
+                              << "The SUN and the Sun rise." << true;
+    QTest::newRow("full-width capitals") << "ａｂｃ"
+                                         << "前のＡｂＣと後のａＢｃ" << true;
+    QTest::newRow("kelvin sign") << "key"
+                                 << "a \u212Aey and a KEY" << true;
+    QTest::newRow("long s") << "ssh"
+                            << "\u017FSH or sSh" << true;
+    QTest::newRow("factor begun in a capital") << "Socket\\.IO"
+                                               << "socket.io と SOCKET.IO と \u017Focket.io" << true;
+    QTest::newRow("exact and folded factors") << "(?:設定|key)値"
+                                              << "設定値と\u212AEY値" << true;
+    QTest::newRow("too short to spell out") << "ab"
+                                            << "AB ab" << false;
 }
 
 void TestRuleFilter::caselessRulesHoldToEverySpelling()
@@ -762,9 +828,8 @@ void TestRuleFilter::startSpansFollowEdits()
 void TestRuleFilter::longFactorsHoldTheirMatches()
 {
     const std::vector<PassRule> rules = {plainRule("ファイルシステムのマウントポイント", true),
-                                         regexRule("ファイルシステムの(?:マウント|アンマウント)を行う", true),
-                                         plainRule("keyboard-layout-switching", false),
-                                         regexRule("(?<=。)ファイルシステムのマウン.", true)};
+        regexRule("ファイルシステムの(?:マウント|アンマウント)を行う", true),
+        plainRule("keyboard-layout-switching", false), regexRule("(?<=。)ファイルシステムのマウン.", true)};
     std::string text = "。ファイルシステムのマウントポイントQ。ファイルシステムのアンマウントを行Q"
                        "KEYBOARD-LAYOUT-SWITCHINZ。ファイルシステムの設定";
     RuleFilter filter(rules);
@@ -777,7 +842,7 @@ void TestRuleFilter::longFactorsHoldTheirMatches()
             prepareEngine(engine, rules[i]);
             const bool matches = engine.Search(text, 0).has_value();
             QVERIFY2(!matches || (filter.mayMatch(i) && fresh.mayMatch(i)),
-                     qPrintable(QStringLiteral("rule %1 %2").arg(i).arg(when)));
+                qPrintable(QStringLiteral("rule %1 %2").arg(i).arg(when)));
             if (const std::vector<RegEx::StartSpan>* spans = filter.startSpans(i)) {
                 const std::vector<RegEx::StartSpan> copy = *spans;
                 const std::string differs = restrictedDiffers(rules[i], copy, text);
@@ -804,8 +869,7 @@ void TestRuleFilter::longFactorsHoldTheirMatches()
 void TestRuleFilter::aLongTextCountsAsOneCountedInOnePiece()
 {
     const std::vector<PassRule> rules = {plainRule("abcdefg", true), plainRule("skk", false),
-                                         regexRule("設定(?:する|した)", true), plainRule("😀x", true),
-                                         plainRule("zz", true)};
+        regexRule("設定(?:する|した)", true), plainRule("😀x", true), plainRule("zz", true)};
     const std::string plants[] = {"SKk", "設定する", "😀x"};
     // Every offset of the seven-byte factor against the parts' edges, and a
     // text whose parts are each folded in several pieces.
@@ -845,8 +909,8 @@ void TestRuleFilter::aLongTextCountsAsOneCountedInOnePiece()
         same("as scanned");
         QVERIFY(parts.mayMatch(0) && parts.mayMatch(1) && parts.mayMatch(2) && parts.mayMatch(3));
         QVERIFY(!parts.mayMatch(4));
-        for (const auto& [search, caseSensitive] : {std::pair<std::string, bool>{"abcdefg", true}, {"skk", false},
-                                                    {"設定する", true}, {"😀x", true}}) {
+        for (const auto& [search, caseSensitive] :
+            {std::pair<std::string, bool>{"abcdefg", true}, {"skk", false}, {"設定する", true}, {"😀x", true}}) {
             TextEdits edits;
             replaceAllText(text, search, "", caseSensitive, &edits);
             parts.update(text, edits);

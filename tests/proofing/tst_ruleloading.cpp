@@ -85,14 +85,14 @@ void TestRuleLoading::queue_data()
     QTest::addColumn<QList<int>>("maxima");
     QTest::addColumn<QStringList>("sources"); // each rule's dictionary
 
-    QTest::newRow("empty queue: the current dictionary") << QStringList{} << QStringList{"d1"} << QList<int>{1}
-                                                         << QStringList{"default.dict"};
+    QTest::newRow("empty queue: the current dictionary")
+        << QStringList{} << QStringList{"d1"} << QList<int>{1} << QStringList{"default.dict"};
     QTest::newRow("A, B and A again") << QStringList{"A.dict", "B.dict", "A.dict"}
                                       << QStringList{"a1", "a2", "b1", "a1", "a2"} << QList<int>{2, 3, 5}
                                       << QStringList{"A.dict", "A.dict", "B.dict", "A.dict", "A.dict"};
-    QTest::newRow("an empty dictionary between") << QStringList{"A.dict", "empty.dict", "B.dict"}
-                                                 << QStringList{"a1", "a2", "b1"} << QList<int>{2, 2, 3}
-                                                 << QStringList{"A.dict", "A.dict", "B.dict"};
+    QTest::newRow("an empty dictionary between")
+        << QStringList{"A.dict", "empty.dict", "B.dict"} << QStringList{"a1", "a2", "b1"} << QList<int>{2, 2, 3}
+        << QStringList{"A.dict", "A.dict", "B.dict"};
     QTest::newRow("name ignoring case") << QStringList{"a.DICT"} << QStringList{"a1", "a2"} << QList<int>{2}
                                         << QStringList{"a.DICT", "a.DICT"};
     QTest::newRow("Shift_JIS") << QStringList{"sjis.dict"} << QStringList{"校正"} << QList<int>{1}

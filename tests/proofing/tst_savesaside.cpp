@@ -31,8 +31,7 @@ void napping()
 }
 
 // A write that leaves no folder to sync.
-template <typename F>
-SavesAside::Write writing(F f)
+template <typename F> SavesAside::Write writing(F f)
 {
     return [f]() mutable {
         f();
@@ -75,11 +74,16 @@ void TestSavesAside::writesToOneFileKeepTheirOrder_data()
     QTest::addColumn<QString>("secondSource");
     QTest::addColumn<bool>("waits");
     // The first save writes /out/a from /in/a, and takes its time.
-    QTest::newRow("the same output") << "/out/a" << "/in/b" << true;
-    QTest::newRow("reads what the first writes") << "/out/b" << "/out/a" << true;
-    QTest::newRow("writes what the first reads") << "/in/a" << "/in/b" << true;
-    QTest::newRow("the same source") << "/out/b" << "/in/a" << false;
-    QTest::newRow("other files") << "/out/b" << "/in/b" << false;
+    QTest::newRow("the same output") << "/out/a"
+                                     << "/in/b" << true;
+    QTest::newRow("reads what the first writes") << "/out/b"
+                                                 << "/out/a" << true;
+    QTest::newRow("writes what the first reads") << "/in/a"
+                                                 << "/in/b" << true;
+    QTest::newRow("the same source") << "/out/b"
+                                     << "/in/a" << false;
+    QTest::newRow("other files") << "/out/b"
+                                 << "/in/b" << false;
 }
 
 void TestSavesAside::writesToOneFileKeepTheirOrder()
@@ -129,11 +133,11 @@ void TestSavesAside::noMoreUnderWayThanTheLimit()
         saves.start("/out/" + std::to_string(i), "/in/" + std::to_string(i), "", size_t(bytes), writing([&] {
             const int now = ++underWay;
             int seen = seenMost.load();
-            while (now > seen && !seenMost.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !seenMost.compare_exchange_weak(seen, now)) {}
             std::this_thread::sleep_for(5ms);
             --underWay;
-        }), napping);
+        }),
+            napping);
         QVERIFY(underWay.load() <= most);
     }
     QCOMPARE(saves.settle(napping, nullptr), 12);
@@ -150,7 +154,8 @@ void TestSavesAside::failuresComeBackInTheirTurn()
     saves.start("/out/2", "/in/2", "two", 0, writing([] {
         std::this_thread::sleep_for(50ms);
         throw std::runtime_error("disk full");
-    }), napping);
+    }),
+        napping);
     saves.start("/out/3", "/in/3", "three", 0, writing([] {}), napping);
     std::this_thread::sleep_for(10ms);
     SavesAside::Failure failure;
@@ -175,7 +180,8 @@ void TestSavesAside::settlingCountsEverySaveWritten()
         saves.start("/out/" + std::to_string(i), "/in/" + std::to_string(i), "", 0, writing([i] {
             if (i % 2)
                 throw std::runtime_error("failed");
-        }), napping);
+        }),
+            napping);
     QCOMPARE(saves.settle(napping, nullptr), 3);
     QVERIFY(saves.empty());
 }
@@ -203,11 +209,11 @@ void TestSavesAside::aFileBeingWrittenIsKnown()
         const char* name;
         bool touched;
     } cases[] = {
-        {"/old.txt", true},   // an output replacing a file
-        {"/new.txt", true},   // a new output
-        {"/link.txt", true},  // the replaced file under a link
-        {"/hard.txt", true},  // the replaced file under another name
-        {"/in.txt", false},   // a source: only read
+        {"/old.txt", true},    // an output replacing a file
+        {"/new.txt", true},    // a new output
+        {"/link.txt", true},   // the replaced file under a link
+        {"/hard.txt", true},   // the replaced file under another name
+        {"/in.txt", false},    // a source: only read
         {"/other.txt", false}, // no such file
     };
     for (const auto& c : cases)
@@ -227,7 +233,8 @@ void TestSavesAside::endingWaitsForEverySave()
             saves.start("/out/" + std::to_string(i), "/in/" + std::to_string(i), "", 0, writing([&] {
                 std::this_thread::sleep_for(5ms);
                 ++written;
-            }), napping);
+            }),
+                napping);
     }
     QCOMPARE(written.load(), 5);
 }
@@ -258,17 +265,21 @@ void TestSavesAside::aSaveCountsOnceItsFolderIsSynced()
     const std::string folder = dir.path().toStdString();
     SavesAside saves(4, 8);
     for (int i = 0; i < 8; ++i)
-        saves.start(folder + "/" + std::to_string(i), "/in/" + std::to_string(i), "", 0, [&, i] {
-            std::this_thread::sleep_for(20ms);
-            std::lock_guard<std::mutex> lock(disk.mutex);
-            disk.journal.push_back("written " + std::to_string(i));
-            return folder;
-        }, napping);
+        saves.start(
+            folder + "/" + std::to_string(i), "/in/" + std::to_string(i), "", 0,
+            [&, i] {
+                std::this_thread::sleep_for(20ms);
+                std::lock_guard<std::mutex> lock(disk.mutex);
+                disk.journal.push_back("written " + std::to_string(i));
+                return folder;
+            },
+            napping);
     // Every write has ended; the syncs are held.
     for (int tries = 0; tries < 2000; ++tries) {
         std::lock_guard<std::mutex> lock(disk.mutex);
         if (std::count_if(disk.journal.begin(), disk.journal.end(),
-                          [](const std::string& line) { return line.rfind("written", 0) == 0; }) == 8)
+                [](const std::string& line) { return line.rfind("written", 0) == 0; })
+            == 8)
             break;
         std::this_thread::sleep_for(1ms);
     }
@@ -308,7 +319,8 @@ void TestSavesAside::savesStartedTogetherAllGetUnderWay()
                     std::this_thread::sleep_for(1ms);
                 if (underWay.load() < 4)
                     ++alone;
-            }), napping);
+            }),
+                napping);
         QCOMPARE(saves.settle(napping, nullptr), 4);
         QCOMPARE(alone.load(), 0);
     }

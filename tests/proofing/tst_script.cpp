@@ -16,10 +16,10 @@
 #include <QTimer>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 using namespace tv;
 using tv::test::readFile;
@@ -124,12 +124,18 @@ void TestScript::valuesArriveAsTheyAre_data()
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("endLess");
     QTest::addColumn<int>("count");
-    QTest::newRow("plain") << "abc" << "memo.txt" << 1 << 0 << 0;
-    QTest::newRow("spaces") << "a b  c" << "my memo.txt" << 12 << 5 << 2;
-    QTest::newRow("quotes") << "\"q\" 'x'" << "it's \"so\".txt" << 3 << 6 << 1;
-    QTest::newRow("shell characters") << "$(touch pwned) `id` ; | & > *" << "$HOME" << 7 << 28 << 0;
-    QTest::newRow("line ends and kana") << "行\r末\n" << "クリップボード" << 2 << 3 << 9;
-    QTest::newRow("empty match") << "" << "x" << 4 << -1 << 0;
+    QTest::newRow("plain") << "abc"
+                           << "memo.txt" << 1 << 0 << 0;
+    QTest::newRow("spaces") << "a b  c"
+                            << "my memo.txt" << 12 << 5 << 2;
+    QTest::newRow("quotes") << "\"q\" 'x'"
+                            << "it's \"so\".txt" << 3 << 6 << 1;
+    QTest::newRow("shell characters") << "$(touch pwned) `id` ; | & > *"
+                                      << "$HOME" << 7 << 28 << 0;
+    QTest::newRow("line ends and kana") << "行\r末\n"
+                                        << "クリップボード" << 2 << 3 << 9;
+    QTest::newRow("empty match") << ""
+                                 << "x" << 4 << -1 << 0;
 }
 
 void TestScript::valuesArriveAsTheyAre()
@@ -144,8 +150,8 @@ void TestScript::valuesArriveAsTheyAre()
     ScriptValues v{matchText.toStdString(), itemName.toStdString(), start, endLess, count};
     std::string out;
     QVERIFY(onWorker([&] { out = runScriptRule(FolderItem::fromPath(path), v, detector_, {}); }));
-    const std::string expected = "5[" + v.matchText + "][" + v.itemName + "][" + std::to_string(start) + "][" +
-                                 std::to_string(endLess) + "][" + std::to_string(count) + "]";
+    const std::string expected = "5[" + v.matchText + "][" + v.itemName + "][" + std::to_string(start) + "]["
+        + std::to_string(endLess) + "][" + std::to_string(count) + "]";
     QCOMPARE(QString::fromStdString(out), QString::fromStdString(expected));
     QVERIFY(!QFile::exists(QStringLiteral("pwned")));
 }
@@ -166,13 +172,14 @@ void TestScript::output_data()
     QTest::newRow("Shift_JIS") << QByteArray("\x92\x75\x8A\xB7\x8C\xE3") << QStringLiteral("置換後");
     QTest::newRow("EUC-JP") << QByteArray("\xC3\xD6\xB4\xB9\xB8\xE5\xA4\xC7\xA4\xB9") << QStringLiteral("置換後です");
     // The first bytes read as Shift_JIS too; all of it is valid UTF-8.
-    QTest::newRow("UTF-8 mixing ASCII and kana") << QByteArray("ろ|my file.txt|2|0|0\n")
-                                                  << QStringLiteral("ろ|my file.txt|2|0|0\n");
-    QTest::newRow("UTF-16 with a big-endian mark") << QByteArray("\xFE\xFF\x7F\x6E\x63\xDB", 6)
-                                                    << QStringLiteral("置換");
+    QTest::newRow("UTF-8 mixing ASCII and kana")
+        << QByteArray("ろ|my file.txt|2|0|0\n") << QStringLiteral("ろ|my file.txt|2|0|0\n");
+    QTest::newRow("UTF-16 with a big-endian mark")
+        << QByteArray("\xFE\xFF\x7F\x6E\x63\xDB", 6) << QStringLiteral("置換");
     QTest::newRow("nothing") << QByteArray() << QString();
     // A long output is detected over the whole of it, and taken whole.
-    QTest::newRow("long UTF-8") << QByteArray("置換後です。\n").repeated(2000) << QStringLiteral("置換後です。\n").repeated(2000);
+    QTest::newRow("long UTF-8") << QByteArray("置換後です。\n").repeated(2000)
+                                << QStringLiteral("置換後です。\n").repeated(2000);
 }
 
 void TestScript::output()
@@ -299,7 +306,8 @@ void TestScript::outputBeyondTheLimit()
 void TestScript::outputAtTheLimit()
 {
     // Exactly the limit is still an output.
-    const std::string path = script("full.sh", "head -c " + std::to_string(kScriptOutputLimit) + " /dev/zero | tr '\\0' b\n");
+    const std::string path
+        = script("full.sh", "head -c " + std::to_string(kScriptOutputLimit) + " /dev/zero | tr '\\0' b\n");
     std::string out;
     QVERIFY(onWorker([&] { out = runScriptFile(path, {}, {}); }));
     QCOMPARE(out.size(), kScriptOutputLimit);

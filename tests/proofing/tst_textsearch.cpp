@@ -7,8 +7,11 @@
 #include "proofing/core/TextSearch.h"
 
 namespace {
-std::string str(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
+std::string str(const QByteArray& b)
+{
+    return std::string(b.constData(), size_t(b.size()));
 }
+} // namespace
 
 class TestTextSearch : public QObject {
     Q_OBJECT
@@ -71,16 +74,16 @@ void TestTextSearch::replaceAll_data()
                                    << QByteArray("x x x") << 3;
     QTest::newRow("case counts") << QByteArray("ABC abc Abc") << QByteArray("ABC") << QByteArray("x") << true
                                  << QByteArray("x abc Abc") << 1;
-    QTest::newRow("no overlap") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << true
-                                << QByteArray("bb") << 2;
-    QTest::newRow("inserted text is not searched") << QByteArray("aa") << QByteArray("a") << QByteArray("aa")
-                                                   << false << QByteArray("aaaa") << 2;
+    QTest::newRow("no overlap") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << true << QByteArray("bb")
+                                << 2;
+    QTest::newRow("inserted text is not searched")
+        << QByteArray("aa") << QByteArray("a") << QByteArray("aa") << false << QByteArray("aaaa") << 2;
     QTest::newRow("deleting") << QByteArray("あいあい") << QByteArray("い") << QByteArray("") << true
                               << QByteArray("ああ") << 2;
     QTest::newRow("nothing found") << QByteArray("abc") << QByteArray("x") << QByteArray("y") << false
                                    << QByteArray("abc") << 0;
-    QTest::newRow("full-width") << QByteArray("ＴｅＸとtex") << QByteArray("ｔｅｘ") << QByteArray("TeX")
-                                << false << QByteArray("TeXとtex") << 1;
+    QTest::newRow("full-width") << QByteArray("ＴｅＸとtex") << QByteArray("ｔｅｘ") << QByteArray("TeX") << false
+                                << QByteArray("TeXとtex") << 1;
 }
 
 void TestTextSearch::replaceAll()

@@ -33,9 +33,9 @@ inline QString xdotool(const QStringList& args, int timeoutMs = 20000)
 // The visible windows whose title matches the pattern.
 inline QSet<QString> windowsNamed(const QString& pattern)
 {
-    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), pattern})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids
+        = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return QSet<QString>(ids.begin(), ids.end());
 }
 

@@ -10,12 +10,30 @@
 
 namespace tv::test {
 
-inline const TextEncoding* sjis() { return Encodings::ShiftJIS().get(); }
-inline const TextEncoding* euc() { return Encodings::EUCJP().get(); }
-inline const TextEncoding* jis() { return Encodings::ISO2022JP().get(); }
-inline const TextEncoding* utf8() { return Encodings::UTF8().get(); }
-inline const TextEncoding* utf7() { return Encodings::UTF7().get(); }
-inline const TextEncoding* utf16(bool bigEndian, bool mark) { return Encodings::UTF16(bigEndian, mark).get(); }
+inline const TextEncoding* sjis()
+{
+    return Encodings::ShiftJIS().get();
+}
+inline const TextEncoding* euc()
+{
+    return Encodings::EUCJP().get();
+}
+inline const TextEncoding* jis()
+{
+    return Encodings::ISO2022JP().get();
+}
+inline const TextEncoding* utf8()
+{
+    return Encodings::UTF8().get();
+}
+inline const TextEncoding* utf7()
+{
+    return Encodings::UTF7().get();
+}
+inline const TextEncoding* utf16(bool bigEndian, bool mark)
+{
+    return Encodings::UTF16(bigEndian, mark).get();
+}
 
 inline TextEncodingRef encodingNamed(std::string_view name)
 {

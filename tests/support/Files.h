@@ -67,8 +67,7 @@ struct HangGuard {
     {
         std::signal(SIGALRM, [](int) {
             const char text[] = "a pipe or a device was opened and waited for\n";
-            if (::write(2, text, sizeof text - 1) < 0) {
-            }
+            if (::write(2, text, sizeof text - 1) < 0) {}
             ::_exit(1);
         });
         ::alarm(30);

@@ -32,8 +32,8 @@ public:
     {
         openInformativeMessageBox(text, std::string(), std::move(closed));
     }
-    void openInformativeMessageBox(const std::string& text, const std::string& informativeText,
-                                   std::function<void()> closed) override
+    void openInformativeMessageBox(
+        const std::string& text, const std::string& informativeText, std::function<void()> closed) override
     {
         messages.push_back(text);
         informativeTexts.push_back(informativeText);

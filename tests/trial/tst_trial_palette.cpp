@@ -46,8 +46,7 @@ struct Palette {
         return grepWizardWindow::instance();
     }
 
-    template <class T>
-    T* c(const char* name) const
+    template <class T> T* c(const char* name) const
     {
         T* control = w.controlAs<T>(name);
         if (!control)
@@ -233,82 +232,167 @@ void TestTrialPalette::preview_data()
     QTest::addColumn<QStringList>("inserted");
 
     const QString ps = QString(QChar::ParagraphSeparator);
-    QTest::newRow("a out of banana") << "banana" << "a" << "" << "r" << "検索対象：3件ヒット"
-                                     << QStringList{"a", "a", "a"} << "bnn" << QStringList{};
-    QTest::newRow("digit runs, greedy") << "a12b345" << yen("(¥d+)") << "[$1]" << "rg" << "検索対象：2件ヒット"
-                                        << QStringList{"12", "345"} << "a[12]b[345]"
+    QTest::newRow("a out of banana") << "banana"
+                                     << "a"
+                                     << ""
+                                     << "r"
+                                     << "検索対象：3件ヒット" << QStringList{"a", "a", "a"} << "bnn" << QStringList{};
+    QTest::newRow("digit runs, greedy") << "a12b345" << yen("(¥d+)") << "[$1]"
+                                        << "rg"
+                                        << "検索対象：2件ヒット" << QStringList{"12", "345"} << "a[12]b[345]"
                                         << QStringList{"[12]", "[345]"};
-    QTest::newRow("digit runs, lazy") << "a12b345" << yen("(¥d+)") << "[$1]" << "r" << "検索対象：5件ヒット"
-                                      << QStringList{"1", "2", "3", "4", "5"} << "a[1][2]b[3][4][5]"
-                                      << QStringList{"[1]", "[2]", "[3]", "[4]", "[5]"};
-    QTest::newRow("a.*b lazy") << "aXbYb" << "a.*b" << "R" << "r" << "検索対象：1件ヒット" << QStringList{"aXb"}
-                               << "RYb" << QStringList{"R"};
-    QTest::newRow("a.*b greedy") << "aXbYb" << "a.*b" << "R" << "rg" << "検索対象：1件ヒット"
-                                 << QStringList{"aXbYb"} << "R" << QStringList{"R"};
+    QTest::newRow("digit runs, lazy") << "a12b345" << yen("(¥d+)") << "[$1]"
+                                      << "r"
+                                      << "検索対象：5件ヒット" << QStringList{"1", "2", "3", "4", "5"}
+                                      << "a[1][2]b[3][4][5]" << QStringList{"[1]", "[2]", "[3]", "[4]", "[5]"};
+    QTest::newRow("a.*b lazy") << "aXbYb"
+                               << "a.*b"
+                               << "R"
+                               << "r"
+                               << "検索対象：1件ヒット" << QStringList{"aXb"} << "RYb" << QStringList{"R"};
+    QTest::newRow("a.*b greedy") << "aXbYb"
+                                 << "a.*b"
+                                 << "R"
+                                 << "rg"
+                                 << "検索対象：1件ヒット" << QStringList{"aXbYb"} << "R" << QStringList{"R"};
     // An empty first hit: not counted, replaced once. Match empty stays the
     // engine's own, whatever the box says.
-    QTest::newRow("x* on abc") << "abc" << "x*" << "R" << "r" << "検索対象：0件ヒット" << QStringList{} << "Rabc"
-                               << QStringList{"R"};
-    QTest::newRow("x* on abc, match empty ticked") << "abc" << "x*" << "R" << "re" << "検索対象：0件ヒット"
-                                                   << QStringList{} << "Rabc" << QStringList{"R"};
-    QTest::newRow("x|$ on x") << "x" << "x|$" << "R" << "r" << "検索対象：1件ヒット" << QStringList{"x"} << "R"
-                              << QStringList{"R"};
-    QTest::newRow("look-ahead") << "ab" << "a(?=b)" << "R" << "r" << "検索対象：1件ヒット" << QStringList{"a"}
-                                << "ab" << QStringList{"a"};
-    QTest::newRow("look-behind") << "ab" << "(?<=a)b" << "R" << "r" << "検索対象：1件ヒット" << QStringList{"b"}
-                                 << "ab" << QStringList{"b"};
-    QTest::newRow("text before and after") << "abc" << "b" << "[$`|$'|$&]" << "r" << "検索対象：1件ヒット"
-                                           << QStringList{"b"} << "a[||b]c" << QStringList{"[||b]"};
-    QTest::newRow("missing group") << "ab" << "(a)" << "[$2$1]" << "r" << "検索対象：1件ヒット"
-                                   << QStringList{"a"} << "[a]b" << QStringList{"[a]"};
-    QTest::newRow("aa on aaaa, literal") << "aaaa" << "aa" << "b" << "" << "検索対象：2件ヒット"
-                                         << QStringList{"aa", "aa"} << "bb" << QStringList{"b", "b"};
-    QTest::newRow("aa on aaaa, regex") << "aaaa" << "aa" << "b" << "r" << "検索対象：2件ヒット"
-                                       << QStringList{"aa", "aa"} << "bb" << QStringList{"b", "b"};
-    QTest::newRow("a to aa, literal") << "aa" << "a" << "aa" << "" << "検索対象：2件ヒット" << QStringList{"a", "a"}
-                                      << "aaaa" << QStringList{"aa", "aa"};
-    QTest::newRow("literal, case-sensitive, Japanese") << "あいbB" << "b" << "R" << "c" << "検索対象：1件ヒット"
-                                                       << QStringList{"b"} << "あいRB" << QStringList{"R"};
-    QTest::newRow("literal $1 and yen") << yen("a¥b") << yen("¥") << "$1" << "" << "検索対象：1件ヒット"
-                                        << QStringList{yen("¥")} << "a$1b" << QStringList{"$1"};
-    QTest::newRow("yen as backslash") << yen("a1¥b\\") << yen("¥d|¥¥") << "<$0>" << "r" << "検索対象：2件ヒット"
-                                      << QStringList{"1", "\\"} << yen("a<1>¥b<\\>")
+    QTest::newRow("x* on abc") << "abc"
+                               << "x*"
+                               << "R"
+                               << "r"
+                               << "検索対象：0件ヒット" << QStringList{} << "Rabc" << QStringList{"R"};
+    QTest::newRow("x* on abc, match empty ticked")
+        << "abc"
+        << "x*"
+        << "R"
+        << "re"
+        << "検索対象：0件ヒット" << QStringList{} << "Rabc" << QStringList{"R"};
+    QTest::newRow("x|$ on x") << "x"
+                              << "x|$"
+                              << "R"
+                              << "r"
+                              << "検索対象：1件ヒット" << QStringList{"x"} << "R" << QStringList{"R"};
+    QTest::newRow("look-ahead") << "ab"
+                                << "a(?=b)"
+                                << "R"
+                                << "r"
+                                << "検索対象：1件ヒット" << QStringList{"a"} << "ab" << QStringList{"a"};
+    QTest::newRow("look-behind") << "ab"
+                                 << "(?<=a)b"
+                                 << "R"
+                                 << "r"
+                                 << "検索対象：1件ヒット" << QStringList{"b"} << "ab" << QStringList{"b"};
+    QTest::newRow("text before and after")
+        << "abc"
+        << "b"
+        << "[$`|$'|$&]"
+        << "r"
+        << "検索対象：1件ヒット" << QStringList{"b"} << "a[||b]c" << QStringList{"[||b]"};
+    QTest::newRow("missing group") << "ab"
+                                   << "(a)"
+                                   << "[$2$1]"
+                                   << "r"
+                                   << "検索対象：1件ヒット" << QStringList{"a"} << "[a]b" << QStringList{"[a]"};
+    QTest::newRow("aa on aaaa, literal") << "aaaa"
+                                         << "aa"
+                                         << "b"
+                                         << ""
+                                         << "検索対象：2件ヒット" << QStringList{"aa", "aa"} << "bb"
+                                         << QStringList{"b", "b"};
+    QTest::newRow("aa on aaaa, regex") << "aaaa"
+                                       << "aa"
+                                       << "b"
+                                       << "r"
+                                       << "検索対象：2件ヒット" << QStringList{"aa", "aa"} << "bb"
+                                       << QStringList{"b", "b"};
+    QTest::newRow("a to aa, literal") << "aa"
+                                      << "a"
+                                      << "aa"
+                                      << ""
+                                      << "検索対象：2件ヒット" << QStringList{"a", "a"} << "aaaa"
+                                      << QStringList{"aa", "aa"};
+    QTest::newRow("literal, case-sensitive, Japanese")
+        << "あいbB"
+        << "b"
+        << "R"
+        << "c"
+        << "検索対象：1件ヒット" << QStringList{"b"} << "あいRB" << QStringList{"R"};
+    QTest::newRow("literal $1 and yen") << yen("a¥b") << yen("¥") << "$1"
+                                        << ""
+                                        << "検索対象：1件ヒット" << QStringList{yen("¥")} << "a$1b"
+                                        << QStringList{"$1"};
+    QTest::newRow("yen as backslash") << yen("a1¥b\\") << yen("¥d|¥¥") << "<$0>"
+                                      << "r"
+                                      << "検索対象：2件ヒット" << QStringList{"1", "\\"} << yen("a<1>¥b<\\>")
                                       << QStringList{"<1>", "<\\>"};
-    QTest::newRow("no escapes decoded") << "a\\rb" << "\\\\r" << "\\t" << "r" << "検索対象：1件ヒット"
-                                        << QStringList{"\\r"} << "a\\tb" << QStringList{"\\t"};
-    QTest::newRow("A finds a, literal") << "xa" << "A" << "B" << "" << "検索対象：1件ヒット" << QStringList{"a"}
-                                        << "xB" << QStringList{"B"};
-    QTest::newRow("A finds a, regex") << "xa" << "A" << "B" << "r" << "検索対象：1件ヒット" << QStringList{"a"}
-                                      << "xB" << QStringList{"B"};
-    QTest::newRow("empty sample") << "" << "a" << "b" << "r" << "検索対象：0件ヒット" << QStringList{} << ""
-                                  << QStringList{};
+    QTest::newRow("no escapes decoded") << "a\\rb"
+                                        << "\\\\r"
+                                        << "\\t"
+                                        << "r"
+                                        << "検索対象：1件ヒット" << QStringList{"\\r"} << "a\\tb" << QStringList{"\\t"};
+    QTest::newRow("A finds a, literal") << "xa"
+                                        << "A"
+                                        << "B"
+                                        << ""
+                                        << "検索対象：1件ヒット" << QStringList{"a"} << "xB" << QStringList{"B"};
+    QTest::newRow("A finds a, regex") << "xa"
+                                      << "A"
+                                      << "B"
+                                      << "r"
+                                      << "検索対象：1件ヒット" << QStringList{"a"} << "xB" << QStringList{"B"};
+    QTest::newRow("empty sample") << ""
+                                  << "a"
+                                  << "b"
+                                  << "r"
+                                  << "検索対象：0件ヒット" << QStringList{} << "" << QStringList{};
     // Positions are characters; the marks land on them after emoji,
     // breaks and combining marks.
-    QTest::newRow("after emoji") << QStringLiteral("😀a😀😀b") << "[ab]" << "<$&>" << "r" << "検索対象：2件ヒット"
-                                 << QStringList{"a", "b"} << QStringLiteral("😀<a>😀😀<b>")
+    QTest::newRow("after emoji") << QStringLiteral("😀a😀😀b") << "[ab]"
+                                 << "<$&>"
+                                 << "r"
+                                 << "検索対象：2件ヒット" << QStringList{"a", "b"} << QStringLiteral("😀<a>😀😀<b>")
                                  << QStringList{"<a>", "<b>"};
     QTest::newRow("emoji hits") << QStringLiteral("x😀y👍🏽") << QStringLiteral("[😀👍]") << QStringLiteral("🎉")
-                                << "r" << "検索対象：2件ヒット" << QStringList{QStringLiteral("😀"), QStringLiteral("👍")}
-                                << QStringLiteral("x🎉y🎉🏽") << QStringList{QStringLiteral("🎉"), QStringLiteral("🎉")};
+                                << "r"
+                                << "検索対象：2件ヒット" << QStringList{QStringLiteral("😀"), QStringLiteral("👍")}
+                                << QStringLiteral("x🎉y🎉🏽")
+                                << QStringList{QStringLiteral("🎉"), QStringLiteral("🎉")};
     QTest::newRow("combining marks") << QStringLiteral("か\u3099\nが") << QStringLiteral("\u3099|が") << "[$&]"
-                                     << "r" << "検索対象：2件ヒット" << QStringList{"\u3099", "が"}
+                                     << "r"
+                                     << "検索対象：2件ヒット" << QStringList{"\u3099", "が"}
                                      << QStringLiteral("か[\u3099]\n[が]") << QStringList{"[\u3099]", "[が]"};
     // The sample is read with CR line ends.
-    QTest::newRow("line end as yen r") << "a\nb\nc" << yen("¥r") << "|" << "r" << "検索対象：2件ヒット"
-                                       << QStringList{ps, ps} << "a|b|c" << QStringList{"|", "|"};
-    QTest::newRow("line end as x0D") << "a\nb" << yen("¥x0D") << "-" << "r" << "検索対象：1件ヒット"
-                                     << QStringList{ps} << "a-b" << QStringList{"-"};
-    QTest::newRow("no LF") << "a\nb" << yen("¥x0A") << "-" << "r" << "検索対象：0件ヒット" << QStringList{}
-                           << "a\nb" << QStringList{};
-    QTest::newRow("dot and line ends") << "a\nb" << "a.b" << "X" << "r" << "検索対象：0件ヒット" << QStringList{}
-                                       << "a\nb" << QStringList{};
-    QTest::newRow("dot matching line ends") << "a\nb" << "a.b" << "X" << "rd" << "検索対象：1件ヒット"
-                                            << QStringList{"a" + ps + "b"} << "X" << QStringList{"X"};
-    QTest::newRow("no-break space") << QStringLiteral("a\u00A0b c") << QStringLiteral("\u00A0") << "_" << ""
+    QTest::newRow("line end as yen r") << "a\nb\nc" << yen("¥r") << "|"
+                                       << "r"
+                                       << "検索対象：2件ヒット" << QStringList{ps, ps} << "a|b|c"
+                                       << QStringList{"|", "|"};
+    QTest::newRow("line end as x0D") << "a\nb" << yen("¥x0D") << "-"
+                                     << "r"
+                                     << "検索対象：1件ヒット" << QStringList{ps} << "a-b" << QStringList{"-"};
+    QTest::newRow("no LF") << "a\nb" << yen("¥x0A") << "-"
+                           << "r"
+                           << "検索対象：0件ヒット" << QStringList{} << "a\nb" << QStringList{};
+    QTest::newRow("dot and line ends") << "a\nb"
+                                       << "a.b"
+                                       << "X"
+                                       << "r"
+                                       << "検索対象：0件ヒット" << QStringList{} << "a\nb" << QStringList{};
+    QTest::newRow("dot matching line ends")
+        << "a\nb"
+        << "a.b"
+        << "X"
+        << "rd"
+        << "検索対象：1件ヒット" << QStringList{"a" + ps + "b"} << "X" << QStringList{"X"};
+    QTest::newRow("no-break space") << QStringLiteral("a\u00A0b c") << QStringLiteral("\u00A0") << "_"
+                                    << ""
                                     << "検索対象：1件ヒット" << QStringList{QStringLiteral("\u00A0")}
                                     << QStringLiteral("a_b c") << QStringList{"_"};
-    QTest::newRow("marks after a break") << QStringLiteral("😀\n😀x") << "x" << "y" << "" << "検索対象：1件ヒット"
-                                         << QStringList{"x"} << QStringLiteral("😀\n😀y") << QStringList{"y"};
+    QTest::newRow("marks after a break") << QStringLiteral("😀\n😀x") << "x"
+                                         << "y"
+                                         << ""
+                                         << "検索対象：1件ヒット" << QStringList{"x"} << QStringLiteral("😀\n😀y")
+                                         << QStringList{"y"};
 }
 
 void TestTrialPalette::preview()
@@ -375,9 +459,12 @@ void TestTrialPalette::emptyOrInvalidSearchKeepsTheResult_data()
     QTest::addColumn<bool>("regex");
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("empty, literal") << false << "" << "検索対象：-件ヒット";
-    QTest::newRow("empty, regex") << true << "" << "検索対象：-件ヒット";
-    QTest::newRow("lone parenthesis") << true << "(" << "検索対象：1件ヒット";
+    QTest::newRow("empty, literal") << false << ""
+                                    << "検索対象：-件ヒット";
+    QTest::newRow("empty, regex") << true << ""
+                                  << "検索対象：-件ヒット";
+    QTest::newRow("lone parenthesis") << true << "("
+                                      << "検索対象：1件ヒット";
     QTest::newRow("bad yen escape") << true << yen("a¥") << "検索対象：1件ヒット";
 }
 
@@ -729,14 +816,30 @@ void TestTrialPalette::wildcard_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("search, empty") << "find" << "" << "(.+)";
-    QTest::newRow("search, holding references") << "find" << "$1" << "$1(.+)";
-    QTest::newRow("empty replacement") << "replace" << "" << "$1";
-    QTest::newRow("$0, letter, nothing") << "replace" << "$0$a$" << "$0$a$$1";
-    QTest::newRow("references 1 and 3") << "replace" << "$1 $3" << "$1 $3$4";
-    QTest::newRow("reference 12") << "replace" << "[$12]" << "[$12]$13";
-    QTest::newRow("number read as Val reads it") << "replace" << "$ 5" << "$ 5$6";
-    QTest::newRow("number past the range") << "replace" << "$99999999999999999999" << "$99999999999999999999$2147483648";
+    QTest::newRow("search, empty") << "find"
+                                   << ""
+                                   << "(.+)";
+    QTest::newRow("search, holding references") << "find"
+                                                << "$1"
+                                                << "$1(.+)";
+    QTest::newRow("empty replacement") << "replace"
+                                       << ""
+                                       << "$1";
+    QTest::newRow("$0, letter, nothing") << "replace"
+                                         << "$0$a$"
+                                         << "$0$a$$1";
+    QTest::newRow("references 1 and 3") << "replace"
+                                        << "$1 $3"
+                                        << "$1 $3$4";
+    QTest::newRow("reference 12") << "replace"
+                                  << "[$12]"
+                                  << "[$12]$13";
+    QTest::newRow("number read as Val reads it") << "replace"
+                                                 << "$ 5"
+                                                 << "$ 5$6";
+    QTest::newRow("number past the range") << "replace"
+                                           << "$99999999999999999999"
+                                           << "$99999999999999999999$2147483648";
 }
 
 void TestTrialPalette::wildcard()

@@ -260,8 +260,8 @@ void TestTrialPaletteDisplay::realProgram()
     xdotool({"windowactivate", "--sync", palette});
     xdotool({"mousemove", "--sync", "--window", palette, "29", "333"});
     xdotool({"click", "1"});
-    QVERIFY2(waitFor([&] { return windowSize(palette) == QStringLiteral("778x496"); }),
-             qPrintable(windowSize(palette)));
+    QVERIFY2(
+        waitFor([&] { return windowSize(palette) == QStringLiteral("778x496"); }), qPrintable(windowSize(palette)));
     key(QStringLiteral("ctrl+w"));
     QVERIFY(waitFor([&] { return windowNamed(QStringLiteral("お試し検索パレット")).isEmpty(); }));
     QCOMPARE(tesvora.state(), QProcess::Running);

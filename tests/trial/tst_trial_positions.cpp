@@ -56,14 +56,14 @@ void TestTrialPositions::marksOnDocuments_data()
     QTest::addColumn<QStringList>("inserted"); // in the result's document
 
     const QString ps = QString(QChar::ParagraphSeparator);
-    QTest::newRow("after emoji") << QStringLiteral("😀a😀😀b") << QStringLiteral("[ab]")
-                                 << QStringLiteral("<$&>") << QStringList{"a", "b"} << QStringList{"<a>", "<b>"};
-    QTest::newRow("emoji hits") << QStringLiteral("x😀y👍🏽") << QStringLiteral("[😀👍]")
-                                << QStringLiteral("🎉") << QStringList{"😀", "👍"} << QStringList{"🎉", "🎉"};
-    QTest::newRow("after line breaks") << QStringLiteral("a\nb\n\nc") << QStringLiteral("[bc]")
-                                       << QStringLiteral("X") << QStringList{"b", "c"} << QStringList{"X", "X"};
-    QTest::newRow("breaks themselves") << QStringLiteral("a\nb") << QStringLiteral("¥r|b")
-                                       << QStringLiteral("[$&]") << QStringList{ps, "b"}
+    QTest::newRow("after emoji") << QStringLiteral("😀a😀😀b") << QStringLiteral("[ab]") << QStringLiteral("<$&>")
+                                 << QStringList{"a", "b"} << QStringList{"<a>", "<b>"};
+    QTest::newRow("emoji hits") << QStringLiteral("x😀y👍🏽") << QStringLiteral("[😀👍]") << QStringLiteral("🎉")
+                                << QStringList{"😀", "👍"} << QStringList{"🎉", "🎉"};
+    QTest::newRow("after line breaks") << QStringLiteral("a\nb\n\nc") << QStringLiteral("[bc]") << QStringLiteral("X")
+                                       << QStringList{"b", "c"} << QStringList{"X", "X"};
+    QTest::newRow("breaks themselves") << QStringLiteral("a\nb") << QStringLiteral("¥r|b") << QStringLiteral("[$&]")
+                                       << QStringList{ps, "b"}
                                        << QStringList{QStringLiteral("[") + ps + QStringLiteral("]"), "[b]"};
     QTest::newRow("line separator") << QStringLiteral("a") + QChar(QChar::LineSeparator) + QStringLiteral("😀b")
                                     << QStringLiteral("b") << QStringLiteral("c") << QStringList{"b"}
@@ -71,9 +71,8 @@ void TestTrialPositions::marksOnDocuments_data()
     QTest::newRow("combining marks") << QStringLiteral("か\u3099\nが") << QStringLiteral("\u3099|が")
                                      << QStringLiteral("[$&]") << QStringList{"\u3099", "が"}
                                      << QStringList{"[\u3099]", "[が]"};
-    QTest::newRow("across a break") << QStringLiteral("😀a\nb😀") << QStringLiteral("a¥rb")
-                                    << QStringLiteral("-") << QStringList{QStringLiteral("a") + ps + "b"}
-                                    << QStringList{"-"};
+    QTest::newRow("across a break") << QStringLiteral("😀a\nb😀") << QStringLiteral("a¥rb") << QStringLiteral("-")
+                                    << QStringList{QStringLiteral("a") + ps + "b"} << QStringList{"-"};
 }
 
 void TestTrialPositions::marksOnDocuments()

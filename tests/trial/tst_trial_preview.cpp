@@ -25,11 +25,10 @@ struct Palette {
     std::function<void(int step)> duringRun; // called at every step
     std::function<void()> duringShow;
 
-    TrialPreview preview{
-        [this] {
-            ++reads;
-            return fields;
-        },
+    TrialPreview preview{[this] {
+                             ++reads;
+                             return fields;
+                         },
         [this](const TrialOutcome& o) {
             shown.push_back(o);
             if (duringShow)

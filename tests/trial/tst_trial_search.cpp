@@ -15,7 +15,10 @@ using tv::TrialRequest;
 
 namespace {
 
-std::string str(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
+std::string str(const QByteArray& b)
+{
+    return std::string(b.constData(), size_t(b.size()));
+}
 
 // Flags: r regular expression, c case-sensitive, g greedy, d dot matches line ends.
 tv::TrialOptions options(const QByteArray& flags)
@@ -82,189 +85,198 @@ void TestTrialSearch::run_data()
     QTest::addColumn<QByteArray>("resultMarks");
 
     // An empty search text searches nothing, in either mode.
-    QTest::newRow("empty search, literal") << QByteArray("abc") << QByteArray("") << QByteArray("x") << QByteArray("")
-        << QByteArray("empty") << QByteArray("検索対象：-件ヒット") << QByteArray("") << kept << QByteArray("");
+    QTest::newRow("empty search, literal")
+        << QByteArray("abc") << QByteArray("") << QByteArray("x") << QByteArray("") << QByteArray("empty")
+        << QByteArray("検索対象：-件ヒット") << QByteArray("") << kept << QByteArray("");
     QTest::newRow("empty search, regex") << QByteArray("abc") << QByteArray("") << QByteArray("x") << QByteArray("r")
-        << QByteArray("empty") << QByteArray("検索対象：-件ヒット") << QByteArray("") << kept << QByteArray("");
-    QTest::newRow("empty search, invalid replacement") << QByteArray("abc") << QByteArray("") << QByteArray("$")
-        << QByteArray("r") << QByteArray("empty") << QByteArray("検索対象：-件ヒット") << QByteArray("") << kept
-        << QByteArray("");
+                                         << QByteArray("empty") << QByteArray("検索対象：-件ヒット") << QByteArray("")
+                                         << kept << QByteArray("");
+    QTest::newRow("empty search, invalid replacement")
+        << QByteArray("abc") << QByteArray("") << QByteArray("$") << QByteArray("r") << QByteArray("empty")
+        << QByteArray("検索対象：-件ヒット") << QByteArray("") << kept << QByteArray("");
     // An empty sample: nothing found, the result emptied.
-    QTest::newRow("empty sample, literal") << QByteArray("") << QByteArray("a") << QByteArray("x") << QByteArray("")
-        << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("") << QByteArray("");
+    QTest::newRow("empty sample, literal")
+        << QByteArray("") << QByteArray("a") << QByteArray("x") << QByteArray("") << QByteArray("done")
+        << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("") << QByteArray("");
     QTest::newRow("empty sample, regex") << QByteArray("") << QByteArray("a") << QByteArray("x") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("") << QByteArray("");
+                                         << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("")
+                                         << QByteArray("") << QByteArray("");
 
-    QTest::newRow("a deleted from banana") << QByteArray("banana") << QByteArray("a") << QByteArray("")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：3件ヒット") << QByteArray("1+1 3+1 5+1")
-        << QByteArray("bnn") << QByteArray("");
+    QTest::newRow("a deleted from banana")
+        << QByteArray("banana") << QByteArray("a") << QByteArray("") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：3件ヒット") << QByteArray("1+1 3+1 5+1") << QByteArray("bnn") << QByteArray("");
     QTest::newRow("digit runs, greedy") << QByteArray("a12b345") << QByteArray("(¥d+)") << QByteArray("[$1]")
-        << QByteArray("rg") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("1+2 4+3")
-        << QByteArray("a[12]b[345]") << QByteArray("1+4 6+5");
+                                        << QByteArray("rg") << QByteArray("done") << QByteArray("検索対象：2件ヒット")
+                                        << QByteArray("1+2 4+3") << QByteArray("a[12]b[345]") << QByteArray("1+4 6+5");
     QTest::newRow("digit runs, lazy") << QByteArray("a12b345") << QByteArray("(¥d+)") << QByteArray("[$1]")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：5件ヒット")
-        << QByteArray("1+1 2+1 4+1 5+1 6+1") << QByteArray("a[1][2]b[3][4][5]") << QByteArray("1+3 4+3 8+3 11+3 14+3");
+                                      << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：5件ヒット")
+                                      << QByteArray("1+1 2+1 4+1 5+1 6+1") << QByteArray("a[1][2]b[3][4][5]")
+                                      << QByteArray("1+3 4+3 8+3 11+3 14+3");
     QTest::newRow("a.*b lazy") << QByteArray("aXbYb") << QByteArray("a.*b") << QByteArray("R") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+3") << QByteArray("RYb")
-        << QByteArray("0+1");
+                               << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+3")
+                               << QByteArray("RYb") << QByteArray("0+1");
     QTest::newRow("a.*b greedy") << QByteArray("aXbYb") << QByteArray("a.*b") << QByteArray("R") << QByteArray("rg")
-        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+5") << QByteArray("R")
-        << QByteArray("0+1");
-    QTest::newRow("lazy marker under greedy") << QByteArray("aXbYb") << QByteArray("a.*?b") << QByteArray("R")
-        << QByteArray("rg") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+3")
-        << QByteArray("RYb") << QByteArray("0+1");
+                                 << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+5")
+                                 << QByteArray("R") << QByteArray("0+1");
+    QTest::newRow("lazy marker under greedy")
+        << QByteArray("aXbYb") << QByteArray("a.*?b") << QByteArray("R") << QByteArray("rg") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("0+3") << QByteArray("RYb") << QByteArray("0+1");
 
     // An empty hit ends both loops: not counted, but replaced once.
     QTest::newRow("x* on abc") << QByteArray("abc") << QByteArray("x*") << QByteArray("R") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("Rabc")
-        << QByteArray("0+1");
+                               << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("")
+                               << QByteArray("Rabc") << QByteArray("0+1");
     QTest::newRow("x* on abc, greedy") << QByteArray("abc") << QByteArray("x*") << QByteArray("R") << QByteArray("rg")
-        << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("Rabc")
-        << QByteArray("0+1");
+                                       << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("")
+                                       << QByteArray("Rabc") << QByteArray("0+1");
     QTest::newRow("x* after a hit") << QByteArray("xxa") << QByteArray("x*") << QByteArray("R") << QByteArray("rg")
-        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+2") << QByteArray("RRa")
-        << QByteArray("0+1 1+1");
+                                    << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+2")
+                                    << QByteArray("RRa") << QByteArray("0+1 1+1");
     // The stop test follows the search: the empty hit at the end is found,
     // then the start past the end stops the loop.
     QTest::newRow("x|$ on x") << QByteArray("x") << QByteArray("x|$") << QByteArray("R") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+1") << QByteArray("R")
-        << QByteArray("0+1");
+                              << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+1")
+                              << QByteArray("R") << QByteArray("0+1");
     QTest::newRow("x|$ on ab") << QByteArray("ab") << QByteArray("x|$") << QByteArray("R") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("abR")
-        << QByteArray("2+1");
-    QTest::newRow("$ on an empty sample") << QByteArray("") << QByteArray("$") << QByteArray("R") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("")
-        << QByteArray("");
+                               << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("")
+                               << QByteArray("abR") << QByteArray("2+1");
+    QTest::newRow("$ on an empty sample")
+        << QByteArray("") << QByteArray("$") << QByteArray("R") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("") << QByteArray("");
 
     // The replacement sees the hit's characters alone.
     QTest::newRow("look-ahead") << QByteArray("ab") << QByteArray("a(?=b)") << QByteArray("R") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+1") << QByteArray("ab")
-        << QByteArray("0+1");
+                                << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+1")
+                                << QByteArray("ab") << QByteArray("0+1");
     QTest::newRow("look-behind") << QByteArray("ab") << QByteArray("(?<=a)b") << QByteArray("R") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("ab")
-        << QByteArray("1+1");
-    QTest::newRow("text before and after") << QByteArray("abc") << QByteArray("b") << QByteArray("[$`|$'|$&]")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
-        << QByteArray("a[||b]c") << QByteArray("1+5");
-    QTest::newRow("missing group") << QByteArray("ab") << QByteArray("(a)") << QByteArray("[$2$1]")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+1")
-        << QByteArray("[a]b") << QByteArray("0+3");
-    QTest::newRow("group that took no part") << QByteArray("b") << QByteArray("(a)?b") << QByteArray("<$1>")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+1")
-        << QByteArray("<>") << QByteArray("0+2");
+                                 << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
+                                 << QByteArray("ab") << QByteArray("1+1");
+    QTest::newRow("text before and after")
+        << QByteArray("abc") << QByteArray("b") << QByteArray("[$`|$'|$&]") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("a[||b]c") << QByteArray("1+5");
+    QTest::newRow("missing group") << QByteArray("ab") << QByteArray("(a)") << QByteArray("[$2$1]") << QByteArray("r")
+                                   << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+1")
+                                   << QByteArray("[a]b") << QByteArray("0+3");
+    QTest::newRow("group that took no part")
+        << QByteArray("b") << QByteArray("(a)?b") << QByteArray("<$1>") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("0+1") << QByteArray("<>") << QByteArray("0+2");
     // Each search begins after the inserted text, which is not searched again.
-    QTest::newRow("replacement holding the hit, regex") << QByteArray("aa") << QByteArray("a") << QByteArray("aa")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 1+1")
-        << QByteArray("aaaa") << QByteArray("0+2 2+2");
+    QTest::newRow("replacement holding the hit, regex")
+        << QByteArray("aa") << QByteArray("a") << QByteArray("aa") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 1+1") << QByteArray("aaaa") << QByteArray("0+2 2+2");
     // The replacement loop searches the text as replaced so far: the "a"
     // follows an inserted "x" and is found, though the count did not find it;
     // its own replacement sees "a" alone and leaves it.
-    QTest::newRow("inserted text before a look-behind") << QByteArray("ba") << QByteArray("(?<=x)a|b")
-        << QByteArray("x") << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：1件ヒット")
-        << QByteArray("0+1") << QByteArray("xa") << QByteArray("0+1 1+1");
+    QTest::newRow("inserted text before a look-behind")
+        << QByteArray("ba") << QByteArray("(?<=x)a|b") << QByteArray("x") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("0+1") << QByteArray("xa") << QByteArray("0+1 1+1");
 
     // Hits never overlap.
-    QTest::newRow("aa on aaaa, literal") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b")
-        << QByteArray("") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("0+2 2+2")
-        << QByteArray("bb") << QByteArray("0+1 1+1");
-    QTest::newRow("aa on aaaa, regex") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("0+2 2+2")
-        << QByteArray("bb") << QByteArray("0+1 1+1");
+    QTest::newRow("aa on aaaa, literal") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << QByteArray("")
+                                         << QByteArray("done") << QByteArray("検索対象：2件ヒット")
+                                         << QByteArray("0+2 2+2") << QByteArray("bb") << QByteArray("0+1 1+1");
+    QTest::newRow("aa on aaaa, regex") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << QByteArray("r")
+                                       << QByteArray("done") << QByteArray("検索対象：2件ヒット")
+                                       << QByteArray("0+2 2+2") << QByteArray("bb") << QByteArray("0+1 1+1");
     QTest::newRow("a to aa, literal") << QByteArray("aa") << QByteArray("a") << QByteArray("aa") << QByteArray("")
-        << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 1+1") << QByteArray("aaaa")
-        << QByteArray("0+2 2+2");
-    QTest::newRow("literal deletion") << QByteArray("あいうい") << QByteArray("い") << QByteArray("")
-        << QByteArray("") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("1+1 3+1")
-        << QByteArray("あう") << QByteArray("");
+                                      << QByteArray("done") << QByteArray("検索対象：2件ヒット")
+                                      << QByteArray("0+1 1+1") << QByteArray("aaaa") << QByteArray("0+2 2+2");
+    QTest::newRow("literal deletion") << QByteArray("あいうい") << QByteArray("い") << QByteArray("") << QByteArray("")
+                                      << QByteArray("done") << QByteArray("検索対象：2件ヒット")
+                                      << QByteArray("1+1 3+1") << QByteArray("あう") << QByteArray("");
 
     // Literal mode: texts as typed, nothing special in them.
-    QTest::newRow("literal, case-sensitive, Japanese") << QByteArray("あいbB") << QByteArray("b")
-        << QByteArray("X") << QByteArray("c") << QByteArray("done") << QByteArray("検索対象：1件ヒット")
-        << QByteArray("2+1") << QByteArray("あいXB") << QByteArray("2+1");
-    QTest::newRow("literal $1 and yen") << QByteArray("a¥b\\c") << QByteArray("¥") << QByteArray("$1")
-        << QByteArray("") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
-        << QByteArray("a$1b\\c") << QByteArray("1+2");
-    QTest::newRow("literal dot, regex boxes on") << QByteArray("a.b\rc") << QByteArray(".") << QByteArray("*")
-        << QByteArray("gd") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
-        << QByteArray("a*b\rc") << QByteArray("1+1");
-    QTest::newRow("literal ignoring case") << QByteArray("aAａＡ") << QByteArray("A") << QByteArray("x")
-        << QByteArray("") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 1+1")
-        << QByteArray("xxａＡ") << QByteArray("0+1 1+1");
-    QTest::newRow("literal full-width ignoring case") << QByteArray("aAａＡ") << QByteArray("ａ")
-        << QByteArray("x") << QByteArray("") << QByteArray("done") << QByteArray("検索対象：2件ヒット")
-        << QByteArray("2+1 3+1") << QByteArray("aAxx") << QByteArray("2+1 3+1");
+    QTest::newRow("literal, case-sensitive, Japanese")
+        << QByteArray("あいbB") << QByteArray("b") << QByteArray("X") << QByteArray("c") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("2+1") << QByteArray("あいXB") << QByteArray("2+1");
+    QTest::newRow("literal $1 and yen") << QByteArray("a¥b\\c") << QByteArray("¥") << QByteArray("$1") << QByteArray("")
+                                        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
+                                        << QByteArray("a$1b\\c") << QByteArray("1+2");
+    QTest::newRow("literal dot, regex boxes on")
+        << QByteArray("a.b\rc") << QByteArray(".") << QByteArray("*") << QByteArray("gd") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("a*b\rc") << QByteArray("1+1");
+    QTest::newRow("literal ignoring case")
+        << QByteArray("aAａＡ") << QByteArray("A") << QByteArray("x") << QByteArray("") << QByteArray("done")
+        << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 1+1") << QByteArray("xxａＡ") << QByteArray("0+1 1+1");
+    QTest::newRow("literal full-width ignoring case")
+        << QByteArray("aAａＡ") << QByteArray("ａ") << QByteArray("x") << QByteArray("") << QByteArray("done")
+        << QByteArray("検索対象：2件ヒット") << QByteArray("2+1 3+1") << QByteArray("aAxx") << QByteArray("2+1 3+1");
 
     // Case, in both modes.
-    QTest::newRow("regex ignoring case") << QByteArray("aA") << QByteArray("A") << QByteArray("x")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 1+1")
-        << QByteArray("xx") << QByteArray("0+1 1+1");
-    QTest::newRow("regex case-sensitive") << QByteArray("aA") << QByteArray("A") << QByteArray("x")
-        << QByteArray("rc") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
-        << QByteArray("ax") << QByteArray("1+1");
+    QTest::newRow("regex ignoring case") << QByteArray("aA") << QByteArray("A") << QByteArray("x") << QByteArray("r")
+                                         << QByteArray("done") << QByteArray("検索対象：2件ヒット")
+                                         << QByteArray("0+1 1+1") << QByteArray("xx") << QByteArray("0+1 1+1");
+    QTest::newRow("regex case-sensitive")
+        << QByteArray("aA") << QByteArray("A") << QByteArray("x") << QByteArray("rc") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("ax") << QByteArray("1+1");
 
     // The yen sign is a backslash in regular-expression mode, in the
     // replacement too, where a backslash is plain text: no escape decoding.
-    QTest::newRow("yen finds a backslash") << QByteArray("a¥b\\c") << QByteArray("¥¥") << QByteArray("/")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("3+1")
-        << QByteArray("a¥b/c") << QByteArray("3+1");
-    QTest::newRow("yen escapes in the replacement stay") << QByteArray("ab") << QByteArray("b")
-        << QByteArray("¥t¥r") << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：1件ヒット")
-        << QByteArray("1+1") << QByteArray("a\\t\\r") << QByteArray("1+4");
-    QTest::newRow("typed backslash") << QByteArray("a\tb") << QByteArray("\\t") << QByteArray("_")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
-        << QByteArray("a_b") << QByteArray("1+1");
+    QTest::newRow("yen finds a backslash")
+        << QByteArray("a¥b\\c") << QByteArray("¥¥") << QByteArray("/") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("3+1") << QByteArray("a¥b/c") << QByteArray("3+1");
+    QTest::newRow("yen escapes in the replacement stay")
+        << QByteArray("ab") << QByteArray("b") << QByteArray("¥t¥r") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("a\\t\\r") << QByteArray("1+4");
+    QTest::newRow("typed backslash") << QByteArray("a\tb") << QByteArray("\\t") << QByteArray("_") << QByteArray("r")
+                                     << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
+                                     << QByteArray("a_b") << QByteArray("1+1");
 
     // Dot and line ends.
-    QTest::newRow("dot stops at a break") << QByteArray("a\nb") << QByteArray("a.b") << QByteArray("X")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("")
-        << QByteArray("a\rb") << QByteArray("");
+    QTest::newRow("dot stops at a break")
+        << QByteArray("a\nb") << QByteArray("a.b") << QByteArray("X") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("a\rb") << QByteArray("");
     QTest::newRow("dot matches a break") << QByteArray("a\nb") << QByteArray("a.b") << QByteArray("X")
-        << QByteArray("rd") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("0+3")
-        << QByteArray("X") << QByteArray("0+1");
+                                         << QByteArray("rd") << QByteArray("done") << QByteArray("検索対象：1件ヒット")
+                                         << QByteArray("0+3") << QByteArray("X") << QByteArray("0+1");
     QTest::newRow("blank line, greedy") << QByteArray("a\n\nb") << QByteArray("^¥s*$") << QByteArray("R")
-        << QByteArray("rg") << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("")
-        << QByteArray("a\rR\rb") << QByteArray("2+1");
-    QTest::newRow("guide CR finds every break") << QByteArray("a\nb\r\nc\xE2\x80\xA8" "d\xE2\x80\xA9" "e\rf")
+                                        << QByteArray("rg") << QByteArray("done") << QByteArray("検索対象：0件ヒット")
+                                        << QByteArray("") << QByteArray("a\rR\rb") << QByteArray("2+1");
+    QTest::newRow("guide CR finds every break")
+        << QByteArray("a\nb\r\nc\xE2\x80\xA8"
+                      "d\xE2\x80\xA9"
+                      "e\rf")
         << QByteArray("¥r") << QByteArray("|") << QByteArray("r") << QByteArray("done")
         << QByteArray("検索対象：5件ヒット") << QByteArray("1+1 3+1 5+1 7+1 9+1") << QByteArray("a|b|c|d|e|f")
         << QByteArray("1+1 3+1 5+1 7+1 9+1");
     QTest::newRow("guide x0D") << QByteArray("a\r\nb") << QByteArray("¥x0D") << QByteArray("|") << QByteArray("r")
-        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("a|b")
-        << QByteArray("1+1");
-    QTest::newRow("guide x0A finds nothing") << QByteArray("a\nb\r\nc") << QByteArray("¥x0A") << QByteArray("|")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：0件ヒット") << QByteArray("")
-        << QByteArray("a\rb\rc") << QByteArray("");
-    QTest::newRow("guide CR LF finds nothing") << QByteArray("a\r\nb") << QByteArray("¥x0D¥x0A")
-        << QByteArray("|") << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：0件ヒット")
-        << QByteArray("") << QByteArray("a\rb") << QByteArray("");
+                               << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
+                               << QByteArray("a|b") << QByteArray("1+1");
+    QTest::newRow("guide x0A finds nothing")
+        << QByteArray("a\nb\r\nc") << QByteArray("¥x0A") << QByteArray("|") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("a\rb\rc") << QByteArray("");
+    QTest::newRow("guide CR LF finds nothing")
+        << QByteArray("a\r\nb") << QByteArray("¥x0D¥x0A") << QByteArray("|") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("a\rb") << QByteArray("");
 
     // Positions are characters: kana, emoji (two UTF-16 units, four bytes)
     // and combining marks each count once.
-    QTest::newRow("after emoji") << QByteArray("😀あい😀い") << QByteArray("い") << QByteArray("🎉")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("2+1 4+1")
-        << QByteArray("😀あ🎉😀🎉") << QByteArray("2+1 4+1");
-    QTest::newRow("emoji, literal") << QByteArray("a😀b😀") << QByteArray("😀") << QByteArray("xy")
-        << QByteArray("") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("1+1 3+1")
-        << QByteArray("axybxy") << QByteArray("1+2 4+2");
-    QTest::newRow("after a combining mark") << QByteArray("か\xE3\x82\x99xか\xE3\x82\x99") << QByteArray("x|か")
-        << QByteArray("[$&]") << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：3件ヒット")
-        << QByteArray("0+1 2+1 3+1") << QByteArray("[か]\xE3\x82\x99[x][か]\xE3\x82\x99")
-        << QByteArray("0+3 4+3 7+3");
-    QTest::newRow("any character, emoji included") << QByteArray("😀\r😀") << QByteArray(".") << QByteArray("<$&>")
-        << QByteArray("r") << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 2+1")
-        << QByteArray("<😀>\r<😀>") << QByteArray("0+3 4+3");
+    QTest::newRow("after emoji") << QByteArray("😀あい😀い") << QByteArray("い") << QByteArray("🎉") << QByteArray("r")
+                                 << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("2+1 4+1")
+                                 << QByteArray("😀あ🎉😀🎉") << QByteArray("2+1 4+1");
+    QTest::newRow("emoji, literal") << QByteArray("a😀b😀") << QByteArray("😀") << QByteArray("xy") << QByteArray("")
+                                    << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("1+1 3+1")
+                                    << QByteArray("axybxy") << QByteArray("1+2 4+2");
+    QTest::newRow("after a combining mark")
+        << QByteArray("か\xE3\x82\x99xか\xE3\x82\x99") << QByteArray("x|か") << QByteArray("[$&]") << QByteArray("r")
+        << QByteArray("done") << QByteArray("検索対象：3件ヒット") << QByteArray("0+1 2+1 3+1")
+        << QByteArray("[か]\xE3\x82\x99[x][か]\xE3\x82\x99") << QByteArray("0+3 4+3 7+3");
+    QTest::newRow("any character, emoji included")
+        << QByteArray("😀\r😀") << QByteArray(".") << QByteArray("<$&>") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 2+1") << QByteArray("<😀>\r<😀>")
+        << QByteArray("0+3 4+3");
 
     // A pattern that does not compile: nothing counted, caption and result kept.
-    QTest::newRow("lone parenthesis") << QByteArray("abc") << QByteArray("(") << QByteArray("x")
-        << QByteArray("r") << QByteArray("invalid") << kept << QByteArray("") << kept << QByteArray("");
-    QTest::newRow("lone parenthesis on an empty sample") << QByteArray("") << QByteArray("a(")
-        << QByteArray("x") << QByteArray("r") << QByteArray("invalid") << kept << QByteArray("") << kept
-        << QByteArray("");
+    QTest::newRow("lone parenthesis") << QByteArray("abc") << QByteArray("(") << QByteArray("x") << QByteArray("r")
+                                      << QByteArray("invalid") << kept << QByteArray("") << kept << QByteArray("");
+    QTest::newRow("lone parenthesis on an empty sample")
+        << QByteArray("") << QByteArray("a(") << QByteArray("x") << QByteArray("r") << QByteArray("invalid") << kept
+        << QByteArray("") << kept << QByteArray("");
     QTest::newRow("lone yen") << QByteArray("a¥") << QByteArray("¥") << QByteArray("x") << QByteArray("r")
-        << QByteArray("invalid") << kept << QByteArray("") << kept << QByteArray("");
-    QTest::newRow("lone parenthesis, literal") << QByteArray("a(b") << QByteArray("(") << QByteArray("x")
-        << QByteArray("") << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
-        << QByteArray("axb") << QByteArray("1+1");
+                              << QByteArray("invalid") << kept << QByteArray("") << kept << QByteArray("");
+    QTest::newRow("lone parenthesis, literal")
+        << QByteArray("a(b") << QByteArray("(") << QByteArray("x") << QByteArray("") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("axb") << QByteArray("1+1");
 }
 
 void TestTrialSearch::run()
@@ -358,9 +370,12 @@ void TestTrialSearch::lineBreaks_data()
     QTest::newRow("CR LF") << QByteArray("a\r\nb") << QByteArray("a\rb");
     QTest::newRow("CR stays") << QByteArray("a\r\rb") << QByteArray("a\r\rb");
     QTest::newRow("LF CR is two") << QByteArray("a\n\rb") << QByteArray("a\r\rb");
-    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b") << QByteArray("a\rb");
+    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8"
+                                                  "b")
+                                    << QByteArray("a\rb");
     QTest::newRow("paragraph separator") << QByteArray("\xE2\x80\xA9") << QByteArray("\r");
-    QTest::newRow("other three-byte characters") << QByteArray("\xE2\x80\xA7\xE2\x80\xAA") << QByteArray("\xE2\x80\xA7\xE2\x80\xAA");
+    QTest::newRow("other three-byte characters")
+        << QByteArray("\xE2\x80\xA7\xE2\x80\xAA") << QByteArray("\xE2\x80\xA7\xE2\x80\xAA");
     QTest::newRow("cut short") << QByteArray("a\xE2\x80") << QByteArray("a\xE2\x80");
 }
 

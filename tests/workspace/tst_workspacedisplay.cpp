@@ -5,8 +5,8 @@
 // through the real open dialog and its file through the real save dialog.
 
 #include "support/Desktop.h"
-#include "support/Wait.h"
 #include "support/Files.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,8 +48,8 @@ bool answerDialog(const QString& window, const std::string& path)
 
 void screenshot()
 {
-    QProcess::execute(QStringLiteral("import"),
-        {"-window", "root", QStringLiteral(TV_BUILD_DIR) + "/tst_workspacedisplay.png"});
+    QProcess::execute(
+        QStringLiteral("import"), {"-window", "root", QStringLiteral(TV_BUILD_DIR) + "/tst_workspacedisplay.png"});
 }
 
 } // namespace

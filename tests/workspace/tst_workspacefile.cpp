@@ -25,10 +25,10 @@ namespace {
 
 // Content at 30,40, 490 x 200; dictionaries "a.dict" and "辞書.dict"; the file
 // "t.txt" at /home/u/t.txt.
-const char* const kExampleHex =
-    "54 65 73 76 6f 72 61 20 57 6f 72 6b 73 70 61 63 65 2c 33 30 2c 34 30 2c 34 39 30 2c 32 30 30 0d"
-    " 61 2e 64 69 63 74 09 e8 be 9e e6 9b b8 2e 64 69 63 74 09 0d 74 2e 74 78 74 09 2f 68 6f 6d 65 2f"
-    " 75 2f 74 2e 74 78 74 0d";
+const char* const kExampleHex
+    = "54 65 73 76 6f 72 61 20 57 6f 72 6b 73 70 61 63 65 2c 33 30 2c 34 30 2c 34 39 30 2c 32 30 30 0d"
+      " 61 2e 64 69 63 74 09 e8 be 9e e6 9b b8 2e 64 69 63 74 09 0d 74 2e 74 78 74 09 2f 68 6f 6d 65 2f"
+      " 75 2f 74 2e 74 78 74 0d";
 
 std::string exampleBytes()
 {
@@ -100,9 +100,9 @@ private slots:
     {
         const WorkspaceContent c = parseWorkspace(exampleBytes());
         QCOMPARE(frameText(c.frame), QStringLiteral("30,40,490,200"));
-        QCOMPARE(toList(c.dictionaries), (QStringList {"a.dict", "辞書.dict"}));
+        QCOMPARE(toList(c.dictionaries), (QStringList{"a.dict", "辞書.dict"}));
         // No extra row from the final CR.
-        QCOMPARE(rowTexts(c.files), QStringList {"t.txt|/home/u/t.txt"});
+        QCOMPARE(rowTexts(c.files), QStringList{"t.txt|/home/u/t.txt"});
     }
 
     void parse_data()
@@ -113,38 +113,40 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         const std::string h = "Tesvora Workspace,1,2,3,4\r";
         QTest::newRow("empty file") << std::string() << "none" << QStringList() << QStringList();
-        QTest::newRow("empty lists") << h + "\r" << "1,2,3,4" << QStringList() << QStringList();
-        QTest::newRow("header only, no line end") << std::string("Tesvora Workspace,1,2,3,4") << "1,2,3,4"
-                                                  << QStringList() << QStringList();
+        QTest::newRow("empty lists") << h + "\r"
+                                     << "1,2,3,4" << QStringList() << QStringList();
+        QTest::newRow("header only, no line end")
+            << std::string("Tesvora Workspace,1,2,3,4") << "1,2,3,4" << QStringList() << QStringList();
         QTest::newRow("negative left edge") << std::string("Tesvora Workspace,-12,20,600,300\r\r") << "-12,20,600,300"
                                             << QStringList() << QStringList();
         QTest::newRow("foreign line 1 still takes line 2") << std::string("Other,10,20,30,40\ra\tb\t\rx\t/p\r")
-                                                           << "none" << QStringList {"a", "b"} << QStringList {"x|/p"};
-        QTest::newRow("header word compared ignoring case") << std::string("tesvora workspace,5,6,7,8\r\r") << "5,6,7,8"
-                                                            << QStringList() << QStringList();
-        QTest::newRow("missing frame fields read as 0") << std::string("Tesvora Workspace,5\r\r") << "5,0,0,0"
-                                                        << QStringList() << QStringList();
-        QTest::newRow("field not a number reads as 0") << std::string("Tesvora Workspace,x,7px,8.9,\r\r") << "0,7,8,0"
-                                                       << QStringList() << QStringList();
-        QTest::newRow("last name without TAB is dropped") << h + "a\tb\r" << "1,2,3,4" << QStringList {"a"}
-                                                          << QStringList();
-        QTest::newRow("name line without TAB adds none") << h + "a\r" << "1,2,3,4" << QStringList() << QStringList();
-        QTest::newRow("empty name between TABs is a name") << h + "a\t\tb\t\r" << "1,2,3,4"
-                                                           << QStringList {"a", "", "b"} << QStringList();
-        QTest::newRow("three TAB fields keep two") << h + "\rn\t/p\textra\r" << "1,2,3,4" << QStringList()
-                                                   << QStringList {"n|/p"};
-        QTest::newRow("row without TAB has no path") << h + "\rname\r" << "1,2,3,4" << QStringList()
-                                                     << QStringList {"name|"};
-        QTest::newRow("empty line after line 2 is a row") << h + "\r\rx\t/p\r" << "1,2,3,4" << QStringList()
-                                                          << QStringList {"|", "x|/p"};
-        QTest::newRow("last row without line end") << h + "\rx\t/p" << "1,2,3,4" << QStringList()
-                                                   << QStringList {"x|/p"};
+                                                           << "none" << QStringList{"a", "b"} << QStringList{"x|/p"};
+        QTest::newRow("header word compared ignoring case")
+            << std::string("tesvora workspace,5,6,7,8\r\r") << "5,6,7,8" << QStringList() << QStringList();
+        QTest::newRow("missing frame fields read as 0")
+            << std::string("Tesvora Workspace,5\r\r") << "5,0,0,0" << QStringList() << QStringList();
+        QTest::newRow("field not a number reads as 0")
+            << std::string("Tesvora Workspace,x,7px,8.9,\r\r") << "0,7,8,0" << QStringList() << QStringList();
+        QTest::newRow("last name without TAB is dropped") << h + "a\tb\r"
+                                                          << "1,2,3,4" << QStringList{"a"} << QStringList();
+        QTest::newRow("name line without TAB adds none") << h + "a\r"
+                                                         << "1,2,3,4" << QStringList() << QStringList();
+        QTest::newRow("empty name between TABs is a name") << h + "a\t\tb\t\r"
+                                                           << "1,2,3,4" << QStringList{"a", "", "b"} << QStringList();
+        QTest::newRow("three TAB fields keep two") << h + "\rn\t/p\textra\r"
+                                                   << "1,2,3,4" << QStringList() << QStringList{"n|/p"};
+        QTest::newRow("row without TAB has no path") << h + "\rname\r"
+                                                     << "1,2,3,4" << QStringList() << QStringList{"name|"};
+        QTest::newRow("empty line after line 2 is a row") << h + "\r\rx\t/p\r"
+                                                          << "1,2,3,4" << QStringList() << QStringList{"|", "x|/p"};
+        QTest::newRow("last row without line end") << h + "\rx\t/p"
+                                                   << "1,2,3,4" << QStringList() << QStringList{"x|/p"};
         QTest::newRow("LF line ends") << std::string("Tesvora Workspace,1,2,3,4\na\t\nx\t/p\n") << "1,2,3,4"
-                                      << QStringList {"a"} << QStringList {"x|/p"};
+                                      << QStringList{"a"} << QStringList{"x|/p"};
         QTest::newRow("CR LF line ends") << std::string("Tesvora Workspace,1,2,3,4\r\na\t\r\nx\t/p\r\n") << "1,2,3,4"
-                                         << QStringList {"a"} << QStringList {"x|/p"};
-        QTest::newRow("byte-order mark passed over") << "\xEF\xBB\xBF" + h + "a\t\r" << "1,2,3,4" << QStringList {"a"}
-                                                     << QStringList();
+                                         << QStringList{"a"} << QStringList{"x|/p"};
+        QTest::newRow("byte-order mark passed over") << "\xEF\xBB\xBF" + h + "a\t\r"
+                                                     << "1,2,3,4" << QStringList{"a"} << QStringList();
         QTest::newRow("one line only") << std::string("Tesvora Workspace,1,2,3,4\r") << "1,2,3,4" << QStringList()
                                        << QStringList();
     }
@@ -165,11 +167,17 @@ private slots:
         QDir().mkpath(QString::fromStdString(root_ + "/folder"));
         writeFile(root_ + "/file.txt");
         const std::string bytes = "Tesvora Workspace,0,0,490,200\r\r"
-            "folder\t" + root_ + "/folder\r"
-            "file.txt\t" + root_ + "/file.txt\r"
-            "gone\t" + root_ + "/gone.txt\r"
-            "relative\tfile.txt\r"
-            "no path\r";
+                                  "folder\t"
+            + root_
+            + "/folder\r"
+              "file.txt\t"
+            + root_
+            + "/file.txt\r"
+              "gone\t"
+            + root_
+            + "/gone.txt\r"
+              "relative\tfile.txt\r"
+              "no path\r";
         const WorkspaceContent c = parseWorkspace(bytes);
         QCOMPARE(c.files.size(), size_t(5));
         QCOMPARE(c.files[0].picture, RowPicture::Folder);
@@ -305,8 +313,8 @@ private slots:
         }
         bool raised = false;
         try {
-            writeWorkspaceFile(FolderItem::fromPath(target), frame(0, 0, 490, 200), {"a.dict"}, {},
-                workspaceFileCodes());
+            writeWorkspaceFile(
+                FolderItem::fromPath(target), frame(0, 0, 490, 200), {"a.dict"}, {}, workspaceFileCodes());
         } catch (const IOException&) {
             raised = true;
         }
@@ -314,7 +322,7 @@ private slots:
         QVERIFY(raised);
         QCOMPARE(readFile(target), std::string("old content"));
         QCOMPARE(QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList {"w.work"});
+            QStringList{"w.work"});
     }
 
     void writingOverAFolderFailsAndLeavesNoTemporaryFile()
@@ -326,7 +334,7 @@ private slots:
             writeWorkspaceFile(FolderItem::fromPath(target), frame(0, 0, 490, 200), {}, {}, workspaceFileCodes()));
         QCOMPARE(readFile(target + "/inside"), std::string("kept"));
         QCOMPARE(QDir(QString::fromStdString(root_)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList {"taken.work"});
+            QStringList{"taken.work"});
     }
 
     void readingRaisesForWhatIsNoFile()
@@ -341,8 +349,8 @@ private slots:
         const std::string path = root_ + "/w.work";
         writeFile(path, exampleBytes());
         const WorkspaceContent c = readWorkspaceFile(FolderItem::fromPath(path));
-        QCOMPARE(toList(c.dictionaries), (QStringList {"a.dict", "辞書.dict"}));
-        QCOMPARE(rowTexts(c.files), QStringList {"t.txt|/home/u/t.txt"});
+        QCOMPARE(toList(c.dictionaries), (QStringList{"a.dict", "辞書.dict"}));
+        QCOMPARE(rowTexts(c.files), QStringList{"t.txt|/home/u/t.txt"});
     }
 
 private:

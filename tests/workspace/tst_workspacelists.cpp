@@ -89,13 +89,13 @@ private slots:
         QTest::addColumn<QList<int>>("order");
         QTest::newRow("empty list") << 0 << QList<int>() << QList<int>();
         QTest::newRow("nothing selected") << 4 << QList<int>() << QList<int>();
-        QTest::newRow("one row") << 4 << QList<int> {2} << QList<int> {2};
-        QTest::newRow("last row") << 4 << QList<int> {3} << QList<int> {3};
-        QTest::newRow("adjacent rows") << 5 << QList<int> {1, 2} << QList<int> {1, 1};
-        QTest::newRow("scattered rows") << 6 << QList<int> {4, 0, 2} << QList<int> {0, 1, 2};
-        QTest::newRow("every row") << 3 << QList<int> {0, 1, 2} << QList<int> {0, 0, 0};
-        QTest::newRow("rows past the end are no rows") << 3 << QList<int> {1, 7, -1} << QList<int> {1};
-        QTest::newRow("a row named twice") << 3 << QList<int> {1, 1} << QList<int> {1};
+        QTest::newRow("one row") << 4 << QList<int>{2} << QList<int>{2};
+        QTest::newRow("last row") << 4 << QList<int>{3} << QList<int>{3};
+        QTest::newRow("adjacent rows") << 5 << QList<int>{1, 2} << QList<int>{1, 1};
+        QTest::newRow("scattered rows") << 6 << QList<int>{4, 0, 2} << QList<int>{0, 1, 2};
+        QTest::newRow("every row") << 3 << QList<int>{0, 1, 2} << QList<int>{0, 0, 0};
+        QTest::newRow("rows past the end are no rows") << 3 << QList<int>{1, 7, -1} << QList<int>{1};
+        QTest::newRow("a row named twice") << 3 << QList<int>{1, 1} << QList<int>{1};
     }
     void removalWalk()
     {
@@ -110,10 +110,10 @@ private slots:
     {
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("none") << QList<int>() << QStringList {"a", "b", "c", "d", "e"};
-        QTest::newRow("one") << QList<int> {3} << QStringList {"a", "b", "c", "e"};
-        QTest::newRow("several") << QList<int> {0, 2, 4} << QStringList {"b", "d"};
-        QTest::newRow("all") << QList<int> {4, 3, 2, 1, 0} << QStringList();
+        QTest::newRow("none") << QList<int>() << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("one") << QList<int>{3} << QStringList{"a", "b", "c", "e"};
+        QTest::newRow("several") << QList<int>{0, 2, 4} << QStringList{"b", "d"};
+        QTest::newRow("all") << QList<int>{4, 3, 2, 1, 0} << QStringList();
     }
     void backspaceRemovesTheSelectedRows()
     {
@@ -131,13 +131,13 @@ private slots:
         QTest::addColumn<int>("dropRow");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<int>("firstAt");
-        QTest::newRow("down") << QList<int> {1} << 4 << QStringList {"a", "c", "d", "b", "e"} << 3;
-        QTest::newRow("to the top") << QList<int> {3} << 0 << QStringList {"d", "a", "b", "c", "e"} << 0;
-        QTest::newRow("to the end") << QList<int> {0, 1} << 5 << QStringList {"c", "d", "e", "a", "b"} << 3;
-        QTest::newRow("two apart, kept in order") << QList<int> {3, 1} << 0 << QStringList {"b", "d", "a", "c", "e"} << 0;
-        QTest::newRow("around themselves") << QList<int> {1, 2} << 2 << QStringList {"a", "b", "c", "d", "e"} << 1;
-        QTest::newRow("just below themselves") << QList<int> {1, 2} << 3 << QStringList {"a", "b", "c", "d", "e"} << 1;
-        QTest::newRow("nothing") << QList<int>() << 2 << QStringList {"a", "b", "c", "d", "e"} << 2;
+        QTest::newRow("down") << QList<int>{1} << 4 << QStringList{"a", "c", "d", "b", "e"} << 3;
+        QTest::newRow("to the top") << QList<int>{3} << 0 << QStringList{"d", "a", "b", "c", "e"} << 0;
+        QTest::newRow("to the end") << QList<int>{0, 1} << 5 << QStringList{"c", "d", "e", "a", "b"} << 3;
+        QTest::newRow("two apart, kept in order") << QList<int>{3, 1} << 0 << QStringList{"b", "d", "a", "c", "e"} << 0;
+        QTest::newRow("around themselves") << QList<int>{1, 2} << 2 << QStringList{"a", "b", "c", "d", "e"} << 1;
+        QTest::newRow("just below themselves") << QList<int>{1, 2} << 3 << QStringList{"a", "b", "c", "d", "e"} << 1;
+        QTest::newRow("nothing") << QList<int>() << 2 << QStringList{"a", "b", "c", "d", "e"} << 2;
     }
     void moveRowsTo()
     {
@@ -183,7 +183,7 @@ private slots:
         QFETCH(int, firstTop);
         QFETCH(int, rowHeight);
         QFETCH(int, row);
-        QCOMPARE(tv::dropRow(y, ListGeometry {rowCount, firstVisible, firstTop, rowHeight}), row);
+        QCOMPARE(tv::dropRow(y, ListGeometry{rowCount, firstVisible, firstTop, rowHeight}), row);
     }
 
     void payloads_data()
@@ -194,10 +194,10 @@ private slots:
         QTest::addColumn<int>("fields");
         QTest::newRow("empty") << std::string() << "" << QStringList() << 0;
         QTest::newRow("title only") << std::string("W") << "W" << QStringList() << 1;
-        QTest::newRow("two entries") << std::string("W\ra\rb") << "W" << QStringList {"a", "b"} << 3;
-        QTest::newRow("final CR gives an empty entry") << std::string("W\ra\r") << "W" << QStringList {"a", ""} << 3;
-        QTest::newRow("lone CR") << std::string("\r") << "" << QStringList {""} << 2;
-        QTest::newRow("TAB kept in an entry") << std::string("W\rn\t/p") << "W" << QStringList {"n\t/p"} << 2;
+        QTest::newRow("two entries") << std::string("W\ra\rb") << "W" << QStringList{"a", "b"} << 3;
+        QTest::newRow("final CR gives an empty entry") << std::string("W\ra\r") << "W" << QStringList{"a", ""} << 3;
+        QTest::newRow("lone CR") << std::string("\r") << "" << QStringList{""} << 2;
+        QTest::newRow("TAB kept in an entry") << std::string("W\rn\t/p") << "W" << QStringList{"n\t/p"} << 2;
     }
     void payloads()
     {
@@ -243,19 +243,19 @@ private slots:
         QTest::addColumn<std::string>("list");
         QTest::addColumn<QStringList>("paths");
         QTest::newRow("usual form") << std::string("file:///home/u/a.txt\r\nfile:///home/u/b.txt\r\n")
-                                    << QStringList {"/home/u/a.txt", "/home/u/b.txt"};
-        QTest::newRow("localhost") << std::string("file://localhost/a\r\n") << QStringList {"/a"};
-        QTest::newRow("short form") << std::string("file:/a\n") << QStringList {"/a"};
-        QTest::newRow("scheme ignoring case") << std::string("FILE:///a") << QStringList {"/a"};
+                                    << QStringList{"/home/u/a.txt", "/home/u/b.txt"};
+        QTest::newRow("localhost") << std::string("file://localhost/a\r\n") << QStringList{"/a"};
+        QTest::newRow("short form") << std::string("file:/a\n") << QStringList{"/a"};
+        QTest::newRow("scheme ignoring case") << std::string("FILE:///a") << QStringList{"/a"};
         QTest::newRow("other hosts and schemes skipped")
-            << std::string("file://server/a\r\nhttp://x/b\r\nsmb://x/c\r\nfile:///d\r\n") << QStringList {"/d"};
-        QTest::newRow("comments and blank lines") << std::string("# from somewhere\r\n\r\n  file:///e  \r\n")
-                                                  << QStringList {"/e"};
+            << std::string("file://server/a\r\nhttp://x/b\r\nsmb://x/c\r\nfile:///d\r\n") << QStringList{"/d"};
+        QTest::newRow("comments and blank lines")
+            << std::string("# from somewhere\r\n\r\n  file:///e  \r\n") << QStringList{"/e"};
         QTest::newRow("escapes decoded") << std::string("file:///u/%E3%83%A1%E3%83%A2%20a.txt")
-                                         << QStringList {"/u/メモ a.txt"};
-        QTest::newRow("bad escape kept") << std::string("file:///u/100%zz") << QStringList {"/u/100%zz"};
+                                         << QStringList{"/u/メモ a.txt"};
+        QTest::newRow("bad escape kept") << std::string("file:///u/100%zz") << QStringList{"/u/100%zz"};
         QTest::newRow("relative skipped") << std::string("file:a.txt") << QStringList();
-        QTest::newRow("fragment dropped") << std::string("file:///u/a.txt#x") << QStringList {"/u/a.txt"};
+        QTest::newRow("fragment dropped") << std::string("file:///u/a.txt#x") << QStringList{"/u/a.txt"};
     }
     void uriLists()
     {
@@ -347,7 +347,7 @@ private slots:
         QVERIFY(outcome.accepted);
         QCOMPARE(outcome.added, 3);
         // Folders, texts and items that are not there are skipped.
-        QCOMPARE(names(m), (QStringList {"a", "x.dict", "y.dict", "z.dict", "b", "c", "d"}));
+        QCOMPARE(names(m), (QStringList{"a", "x.dict", "y.dict", "z.dict", "b", "c", "d"}));
         for (const WorkspaceRow& r : m.rows())
             QCOMPARE(r.picture, RowPicture::Dictionary);
     }
@@ -372,12 +372,12 @@ private slots:
         QDir().mkpath(QString::fromStdString(root_ + "/named.txt"));
         WorkspaceListModel m(Kind::Files);
         fill(m, {"a", "b"});
-        const std::vector<std::string> paths = {root_ + "/one.txt", root_ + "/picture.png", root_ + "/folder",
-            root_ + "/named.txt", root_ + "/two.htm"};
+        const std::vector<std::string> paths
+            = {root_ + "/one.txt", root_ + "/picture.png", root_ + "/folder", root_ + "/named.txt", root_ + "/two.htm"};
         auto data = mime(kUriListMime, uriListOf(paths) + "http://example.com/x.txt\r\n");
         const auto outcome = m.drop(*data, 0, false, {}, *app_);
         QVERIFY(outcome.accepted);
-        QCOMPARE(names(m), (QStringList {"a", "b", "one.txt", "folder", "named.txt", "two.htm"}));
+        QCOMPARE(names(m), (QStringList{"a", "b", "one.txt", "folder", "named.txt", "two.htm"}));
         QCOMPARE(m.row(2).path, root_ + "/one.txt");
         QCOMPARE(m.row(2).picture, RowPicture::File);
         QCOMPARE(m.row(3).picture, RowPicture::Folder);
@@ -405,14 +405,14 @@ private slots:
         WorkspaceListModel m(Kind::Files);
         fill(m, {"a", "b", "c"});
         const std::string payload = encodePayload("ワークスペース \"other\"",
-            {joinFileEntry("t", root_ + "/t.txt"), joinFileEntry("f", root_ + "/f"), joinFileEntry("gone", root_ + "/g"),
-                "bare"});
+            {joinFileEntry("t", root_ + "/t.txt"), joinFileEntry("f", root_ + "/f"),
+                joinFileEntry("gone", root_ + "/g"), "bare"});
         auto data = mime(kFilePayloadMime, payload);
         const auto outcome = m.drop(*data, 1, false, {0}, *app_);
         QVERIFY(outcome.accepted);
         QCOMPARE(outcome.added, 4);
         QCOMPARE(outcome.removed, 0);
-        QCOMPARE(names(m), (QStringList {"a", "t", "f", "gone", "bare", "b", "c"}));
+        QCOMPARE(names(m), (QStringList{"a", "t", "f", "gone", "bare", "b", "c"}));
         QCOMPARE(m.row(1).picture, RowPicture::File);
         QCOMPARE(m.row(2).picture, RowPicture::Folder);
         QCOMPARE(m.row(3).picture, RowPicture::None);
@@ -429,20 +429,20 @@ private slots:
         QTest::addColumn<QStringList>("after");
         // Rows before: a b c d e.
         QTest::newRow("copy from elsewhere, even with this title")
-            << false << QStringList {"b", "d"} << QList<int> {1, 3} << 0
-            << QStringList {"b", "d", "a", "b", "c", "d", "e"};
+            << false << QStringList{"b", "d"} << QList<int>{1, 3} << 0
+            << QStringList{"b", "d", "a", "b", "c", "d", "e"};
         QTest::newRow("move of two entries removes every selected row")
-            << true << QStringList {"b", "d"} << QList<int> {1, 3} << 0 << QStringList {"b", "d", "a", "c", "e"};
-        QTest::newRow("move down past the sources") << true << QStringList {"a", "b"} << QList<int> {0, 1} << 4
-                                                    << QStringList {"c", "d", "a", "b", "e"};
-        QTest::newRow("move of one entry removes the selected row") << true << QStringList {"e"} << QList<int> {4} << 1
-                                                                    << QStringList {"a", "e", "b", "c", "d"};
+            << true << QStringList{"b", "d"} << QList<int>{1, 3} << 0 << QStringList{"b", "d", "a", "c", "e"};
+        QTest::newRow("move down past the sources")
+            << true << QStringList{"a", "b"} << QList<int>{0, 1} << 4 << QStringList{"c", "d", "a", "b", "e"};
+        QTest::newRow("move of one entry removes the selected row")
+            << true << QStringList{"e"} << QList<int>{4} << 1 << QStringList{"a", "e", "b", "c", "d"};
         QTest::newRow("one entry with several selected removes the first")
-            << true << QStringList {"c"} << QList<int> {2, 3} << 0 << QStringList {"c", "a", "b", "d", "e"};
+            << true << QStringList{"c"} << QList<int>{2, 3} << 0 << QStringList{"c", "a", "b", "d", "e"};
         QTest::newRow("title only from this list removes the selected row")
-            << true << QStringList() << QList<int> {2} << 0 << QStringList {"a", "b", "d", "e"};
-        QTest::newRow("title only with nothing selected") << true << QStringList() << QList<int>() << 0
-                                                          << QStringList {"a", "b", "c", "d", "e"};
+            << true << QStringList() << QList<int>{2} << 0 << QStringList{"a", "b", "d", "e"};
+        QTest::newRow("title only with nothing selected")
+            << true << QStringList() << QList<int>() << 0 << QStringList{"a", "b", "c", "d", "e"};
     }
     void payloadIsAMoveOnlyFromThisList()
     {
@@ -486,15 +486,16 @@ private slots:
         QVERIFY(outcome.accepted);
         QCOMPARE(outcome.added, 1);
         QCOMPARE(int(outcome.refused.size()), 2);
-        QCOMPARE(names(m), (QStringList {"ok.dict", "a", "b"}));
+        QCOMPARE(names(m), (QStringList{"ok.dict", "a", "b"}));
         QCOMPARE(services_->messages.size(), size_t(1));
         QVERIFY(QString::fromStdString(services_->messages[0]).contains(QStringLiteral("tab here.dict")));
         QVERIFY(QString::fromStdString(services_->messages[0]).contains(QStringLiteral("line end.dict")));
 
         WorkspaceListModel files(Kind::Files);
-        auto fileData = mime(kFilePayloadMime, encodePayload("W", {joinFileEntry("n", "/p\nq"), joinFileEntry("m", "/r")}));
-        QCOMPARE(files.drop(*fileData, 0, false, {}, *app_).refused, std::vector<std::string> {"/p\nq"});
-        QCOMPARE(names(files), QStringList {"m"});
+        auto fileData
+            = mime(kFilePayloadMime, encodePayload("W", {joinFileEntry("n", "/p\nq"), joinFileEntry("m", "/r")}));
+        QCOMPARE(files.drop(*fileData, 0, false, {}, *app_).refused, std::vector<std::string>{"/p\nq"});
+        QCOMPARE(names(files), QStringList{"m"});
     }
 
     void desktopItemWithALineEndInItsNameIsRefused()
@@ -505,8 +506,8 @@ private slots:
         WorkspaceListModel m(Kind::Files);
         auto data = mime(kUriListMime, uriListOf({odd, root_ + "/fine.txt"}));
         const auto outcome = m.drop(*data, 0, false, {}, *app_);
-        QCOMPARE(outcome.refused, std::vector<std::string> {"two\nlines.txt"});
-        QCOMPARE(names(m), QStringList {"fine.txt"});
+        QCOMPARE(outcome.refused, std::vector<std::string>{"two\nlines.txt"});
+        QCOMPARE(names(m), QStringList{"fine.txt"});
         QCOMPARE(services_->messages.size(), size_t(1));
     }
 
@@ -524,7 +525,7 @@ private slots:
         fill(other, {"x"});
         QVERIFY(!other.acceptsDrop(*drag));
         QVERIFY(!other.drop(*drag, 0, false, {}, *app_).accepted);
-        QCOMPARE(names(other), QStringList {"x"});
+        QCOMPARE(names(other), QStringList{"x"});
         WorkspaceListModel dicts(Kind::Dictionaries);
         QVERIFY(!dicts.acceptsDrop(*drag));
 
@@ -532,7 +533,7 @@ private slots:
         const auto outcome = m.drop(*drag, 0, true, {1, 3}, *app_);
         QVERIFY(outcome.accepted);
         QCOMPARE(outcome.moved, 2);
-        QCOMPARE(names(m), (QStringList {"f", "d", "a", "c"}));
+        QCOMPARE(names(m), (QStringList{"f", "d", "a", "c"}));
         // The whole row moves: its path and its picture go with it.
         QCOMPARE(m.row(0).path, root_ + "/f");
         QCOMPARE(m.row(0).picture, RowPicture::Folder);

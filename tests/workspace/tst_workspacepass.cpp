@@ -67,8 +67,8 @@ private slots:
         {
             Workspace w(*app_);
             w.openUntitled({});
-            services_->openAnswers = {dictionaryItem("a.dict"), dictionaryItem("b.dict"),
-                FolderItem::fromPath(root_ + "/in/t.txt")};
+            services_->openAnswers
+                = {dictionaryItem("a.dict"), dictionaryItem("b.dict"), FolderItem::fromPath(root_ + "/in/t.txt")};
             services_->folderAnswers = {FolderItem::fromPath(root_ + "/in/sub")};
             QVERIFY(w.addDicToList());
             QVERIFY(w.addDicToList());
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(readFile(root_ + "/in/t[fixed].txt"), std::string("y1"));
         QCOMPARE(readFile(root_ + "/in/v[fixed].txt"), std::string("y3"));
         // The second workspace's dictionary waits for the next pass.
-        QCOMPARE(app_->dicChangeList, std::deque<std::string> {"c.dict"});
+        QCOMPARE(app_->dicChangeList, std::deque<std::string>{"c.dict"});
 
         QVERIFY(second.doProof().started);
         QVERIFY(test::waitFor([this] { return !app_->isWorking; }));

@@ -94,16 +94,16 @@ private slots:
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<int>("number");
         QTest::newRow("none listed") << QStringList() << 1;
-        QTest::newRow("one listed") << QStringList {"新規ワークスペース 1"} << 2;
-        QTest::newRow("in order") << QStringList {"新規ワークスペース 1", "新規ワークスペース 2"} << 3;
+        QTest::newRow("one listed") << QStringList{"新規ワークスペース 1"} << 2;
+        QTest::newRow("in order") << QStringList{"新規ワークスペース 1", "新規ワークスペース 2"} << 3;
         QTest::newRow("2 then 1: one walk, not the lowest free")
-            << QStringList {"新規ワークスペース 2", "新規ワークスペース 1"} << 2;
-        QTest::newRow("a gap") << QStringList {"新規ワークスペース 2"} << 1;
+            << QStringList{"新規ワークスペース 2", "新規ワークスペース 1"} << 2;
+        QTest::newRow("a gap") << QStringList{"新規ワークスペース 2"} << 1;
         QTest::newRow("titled windows in between")
-            << QStringList {"新規ワークスペース 1", "ワークスペース \"a.work\"", "新規ワークスペース 2"} << 3;
+            << QStringList{"新規ワークスペース 1", "ワークスペース \"a.work\"", "新規ワークスペース 2"} << 3;
         QTest::newRow("closed windows count as listed")
-            << QStringList {"新規ワークスペース 1", "新規ワークスペース 1"} << 2;
-        QTest::newRow("layout title is no number") << QStringList {"新規ワークスペース"} << 1;
+            << QStringList{"新規ワークスペース 1", "新規ワークスペース 1"} << 2;
+        QTest::newRow("layout title is no number") << QStringList{"新規ワークスペース"} << 1;
     }
     void untitledNumber()
     {
@@ -133,10 +133,10 @@ private slots:
         QVERIFY(app_->isWorking);
         QCOMPARE(int(start.namesLeft), 2);
         QCOMPARE(passes_.size(), size_t(1));
-        QCOMPARE(passes_[0].dictionaries, (QStringList {"a.dict", "b.dict"}));
+        QCOMPARE(passes_[0].dictionaries, (QStringList{"a.dict", "b.dict"}));
         // Folder walked, accepted file queued, twice when listed twice; refused,
         // missing, empty and relative rows skipped.
-        QCOMPARE(passes_[0].files, (QStringList {"/in/sub/y.txt", "/in/x.txt", "/one.txt", "/one.txt"}));
+        QCOMPARE(passes_[0].files, (QStringList{"/in/sub/y.txt", "/in/x.txt", "/one.txt", "/one.txt"}));
     }
 
     void nothingHappensWithAnEmptyList_data()
@@ -150,11 +150,12 @@ private slots:
         QFETCH(bool, noDictionaries);
         fixtureFiles();
         app_->dicChangeList = {"old.dict"};
-        const std::vector<std::string> names = noDictionaries ? std::vector<std::string>() : std::vector<std::string> {"a.dict"};
+        const std::vector<std::string> names
+            = noDictionaries ? std::vector<std::string>() : std::vector<std::string>{"a.dict"};
         const std::vector<std::string> paths = noDictionaries ? rowPaths() : std::vector<std::string>();
         const auto start = startPass(*app_, names, paths);
         QVERIFY(!start.started);
-        QCOMPARE(toList(app_->dicChangeList), QStringList {"old.dict"});
+        QCOMPARE(toList(app_->dicChangeList), QStringList{"old.dict"});
         QVERIFY(app_->dropItem.empty());
         QVERIFY(passes_.empty());
     }
@@ -163,13 +164,13 @@ private slots:
     {
         fixtureFiles();
         app_->dicChangeList = {"left by someone.dict"};
-        const auto start = startPass(*app_, {"a.dict", "b.dict"},
-            {root_ + "/picture.png", root_ + "/missing.txt", "", "one.txt"});
+        const auto start
+            = startPass(*app_, {"a.dict", "b.dict"}, {root_ + "/picture.png", root_ + "/missing.txt", "", "one.txt"});
         QVERIFY(!start.started);
         QCOMPARE(int(start.namesTakenBack), 2);
         QCOMPARE(int(start.namesLeft), 0);
         // Exactly what this start appended comes off; what was there stays.
-        QCOMPARE(toList(app_->dicChangeList), QStringList {"left by someone.dict"});
+        QCOMPARE(toList(app_->dicChangeList), QStringList{"left by someone.dict"});
         QVERIFY(!app_->isWorking);
         QVERIFY(passes_.empty());
     }
@@ -182,11 +183,11 @@ private slots:
         QVERIFY(!start.started);
         QVERIFY(passes_.empty());
         QCOMPARE(int(start.namesLeft), 3);
-        QCOMPARE(toList(app_->dicChangeList), (QStringList {"a.dict", "b.dict", "c.dict"}));
+        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "b.dict", "c.dict"}));
         QCOMPARE(app_->dropItem.size(), size_t(1));
         // A running pass with nothing accepted still leaves the names for the next.
         startPass(*app_, {"d.dict"}, {root_ + "/missing.txt"});
-        QCOMPARE(toList(app_->dicChangeList), (QStringList {"a.dict", "b.dict", "c.dict", "d.dict"}));
+        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "b.dict", "c.dict", "d.dict"}));
     }
 
     void aNameWaitingAlreadyIsNotAppendedAgain()
@@ -197,7 +198,7 @@ private slots:
             startPass(*app_, {"a.dict", "B.dict", "a.dict"}, {root_ + "/one.txt"});
         // Compared as the program compares texts: ignoring case.
         startPass(*app_, {"b.DICT", "c.dict"}, {root_ + "/one.txt"});
-        QCOMPARE(toList(app_->dicChangeList), (QStringList {"a.dict", "B.dict", "c.dict"}));
+        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "B.dict", "c.dict"}));
         QCOMPARE(app_->dropItem.size(), size_t(4));
     }
 
@@ -208,7 +209,7 @@ private slots:
         const auto start = startPass(*app_, {"a.dict"}, {root_ + "/missing.txt"});
         QVERIFY(start.started);
         QCOMPARE(passes_.size(), size_t(1));
-        QCOMPARE(passes_[0].dictionaries, QStringList {"a.dict"});
+        QCOMPARE(passes_[0].dictionaries, QStringList{"a.dict"});
     }
 
     void commandsBuildTheLists()
@@ -231,16 +232,17 @@ private slots:
         QVERIFY(!w.addDicToList());
         // The same dictionary twice gives two rows.
         QVERIFY(w.addDicToList());
-        QCOMPARE(toList(w.dicList().names()), (QStringList {"a.dict", "辞書.dict", "a.dict"}));
+        QCOMPARE(toList(w.dicList().names()), (QStringList{"a.dict", "辞書.dict", "a.dict"}));
 
-        services_->openAnswers = {FolderItem::fromPath(root_ + "/one.txt"), FolderItem::fromPath(root_ + "/picture.png")};
+        services_->openAnswers
+            = {FolderItem::fromPath(root_ + "/one.txt"), FolderItem::fromPath(root_ + "/picture.png")};
         QVERIFY(w.addFileToList());
         QVERIFY(!w.addFileToList());
         services_->folderAnswers = {FolderItem::fromPath(root_ + "/in")};
         QVERIFY(w.addFolderToList());
         QCOMPARE(w.fileList().count(), 2);
-        QCOMPARE(w.fileList().row(0), (WorkspaceRow {"one.txt", root_ + "/one.txt", RowPicture::File}));
-        QCOMPARE(w.fileList().row(1), (WorkspaceRow {"in", root_ + "/in", RowPicture::Folder}));
+        QCOMPARE(w.fileList().row(0), (WorkspaceRow{"one.txt", root_ + "/one.txt", RowPicture::File}));
+        QCOMPARE(w.fileList().row(1), (WorkspaceRow{"in", root_ + "/in", RowPicture::Folder}));
         QVERIFY(services_->messages.empty());
     }
 
@@ -252,7 +254,8 @@ private slots:
         writeFile(root_ + "/cr\rname.dict");
         Workspace w(*app_);
         services_->folderAnswers = {FolderItem::fromPath(folder)};
-        services_->openAnswers = {FolderItem::fromPath(root_ + "/new\nline.txt"), FolderItem::fromPath(root_ + "/cr\rname.dict")};
+        services_->openAnswers
+            = {FolderItem::fromPath(root_ + "/new\nline.txt"), FolderItem::fromPath(root_ + "/cr\rname.dict")};
         QVERIFY(!w.addFolderToList());
         QVERIFY(!w.addFileToList());
         QVERIFY(!w.addDicToList());
@@ -314,7 +317,7 @@ private slots:
         w.openFile(FolderItem::fromPath(path), {});
         QDir(QString::fromStdString(folder)).removeRecursively();
         QVERIFY(!w.save(frame(0, 0, 490, 200)));
-        QCOMPARE(services_->messages, std::vector<std::string> {"ワークスペース \"w.work\" を保存できませんでした。"});
+        QCOMPARE(services_->messages, std::vector<std::string>{"ワークスペース \"w.work\" を保存できませんでした。"});
         QCOMPARE(w.workSpaceItem().path(), path);
     }
 
@@ -322,7 +325,8 @@ private slots:
     {
         fixtureFiles();
         const std::string path = root_ + "/w.work";
-        writeFile(path, "Tesvora Workspace,10,20,600,300\ra.dict\tb.dict\t\rin\t" + root_ + "/in\rone.txt\t" + root_
+        writeFile(path,
+            "Tesvora Workspace,10,20,600,300\ra.dict\tb.dict\t\rin\t" + root_ + "/in\rone.txt\t" + root_
                 + "/one.txt\rgone\t" + root_ + "/gone.txt\r");
         Workspace w(*app_);
         const auto opened = w.openFile(FolderItem::fromPath(path), {"新規ワークスペース 1"});
@@ -333,7 +337,7 @@ private slots:
         QVERIFY(!opened.start);
         QCOMPARE(w.title(), std::string("ワークスペース \"w.work\""));
         QCOMPARE(w.workSpaceItem().path(), path);
-        QCOMPARE(toList(w.dicList().names()), (QStringList {"a.dict", "b.dict"}));
+        QCOMPARE(toList(w.dicList().names()), (QStringList{"a.dict", "b.dict"}));
         QCOMPARE(w.dicList().row(0).picture, RowPicture::Dictionary);
         QCOMPARE(w.fileList().count(), 3);
         QCOMPARE(w.fileList().row(0).picture, RowPicture::Folder);
@@ -356,8 +360,10 @@ private slots:
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("starts");
-        QTest::newRow("both lists") << QStringLiteral("Tesvora Workspace,0,0,490,200\ra.dict\t\rone\tROOT/one.txt\r") << true;
-        QTest::newRow("no dictionary") << QStringLiteral("Tesvora Workspace,0,0,490,200\r\rone\tROOT/one.txt\r") << false;
+        QTest::newRow("both lists") << QStringLiteral("Tesvora Workspace,0,0,490,200\ra.dict\t\rone\tROOT/one.txt\r")
+                                    << true;
+        QTest::newRow("no dictionary") << QStringLiteral("Tesvora Workspace,0,0,490,200\r\rone\tROOT/one.txt\r")
+                                       << false;
         QTest::newRow("no file") << QStringLiteral("Tesvora Workspace,0,0,490,200\ra.dict\t\r") << false;
     }
     void openingStartsAPassWhenAutomatic()
@@ -374,7 +380,7 @@ private slots:
         QCOMPARE(opened.start->started, starts);
         QCOMPARE(passes_.size(), size_t(starts ? 1 : 0));
         if (starts)
-            QCOMPARE(passes_[0].files, QStringList {"/one.txt"});
+            QCOMPARE(passes_[0].files, QStringList{"/one.txt"});
         QVERIFY(services_->messages.empty());
     }
 
@@ -386,7 +392,8 @@ private slots:
         QVERIFY(!opened.frame);
         QVERIFY(!w.workSpaceItem());
         QCOMPARE(w.title(), std::string("新規ワークスペース 2"));
-        QCOMPARE(services_->messages, std::vector<std::string> {"ワークスペース \"missing.work\" を読み込めませんでした。"});
+        QCOMPARE(
+            services_->messages, std::vector<std::string>{"ワークスペース \"missing.work\" を読み込めませんでした。"});
     }
 
     void doProofHandsTheListsToAPass()
@@ -399,8 +406,8 @@ private slots:
         const auto start = w.doProof();
         QVERIFY(start.started);
         QCOMPARE(passes_.size(), size_t(1));
-        QCOMPARE(passes_[0].dictionaries, QStringList {"a.dict"});
-        QCOMPARE(passes_[0].files, (QStringList {"/in/sub/y.txt", "/in/x.txt"}));
+        QCOMPARE(passes_[0].dictionaries, QStringList{"a.dict"});
+        QCOMPARE(passes_[0].files, (QStringList{"/in/sub/y.txt", "/in/x.txt"}));
         // The lists stay as they were.
         QCOMPARE(w.fileList().count(), 2);
     }

@@ -14,11 +14,11 @@
 
 #include <QAbstractProxyModel>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QLineEdit>
-#include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -122,8 +122,8 @@ private:
     }
     void select(QTreeView* list, int row)
     {
-        list->selectionModel()->select(list->model()->index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->selectionModel()->select(
+            list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     bool marked(workSpace& w) { return s->app->IsWindowModified(w); }
     std::string dictPath(const std::string& name) { return s->dictFolder() + "/" + name; }
@@ -131,7 +131,7 @@ private:
 private slots:
     void init()
     {
-        s = std::make_unique<StartedShell>(QStringList {"a.dict", "b.dict", "辞書.dict"});
+        s = std::make_unique<StartedShell>(QStringList{"a.dict", "b.dict", "辞書.dict"});
         installPassStarter();
         s->app->prefAlarmType = "none";
         ::mkdir((s->root() + "/in").c_str(), 0777);
@@ -177,7 +177,7 @@ private slots:
         s->seam.openAnswers = {FolderItem::fromPath(dictPath("a.dict")), FolderItem::fromPath(dictPath("辞書.dict"))};
         click(w, "addDictButton");
         s->choose("addDictionary");
-        QCOMPARE(names(w.document().dicList()), (std::vector<std::string> {"a.dict", "辞書.dict"}));
+        QCOMPARE(names(w.document().dicList()), (std::vector<std::string>{"a.dict", "辞書.dict"}));
         QVERIFY(marked(w));
         dropAt(fileList(w), kFilePayloadMime, QByteArray("other\rt.txt\t/home/u/t.txt"), 0);
         QCOMPARE(w.document().fileList().count(), 1);
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(again.Title(), std::string("ワークスペース \"job\""));
         QVERIFY(!marked(again));
         QCOMPARE(again.filePath(), path);
-        QCOMPARE(names(again.document().dicList()), (std::vector<std::string> {"a.dict", "辞書.dict"}));
+        QCOMPARE(names(again.document().dicList()), (std::vector<std::string>{"a.dict", "辞書.dict"}));
         QCOMPARE(again.document().fileList().count(), 1);
         QCOMPARE(again.document().fileList().row(0).name, std::string("t.txt"));
         QCOMPARE(again.workspaceFrame().Left, 30);
@@ -275,7 +275,7 @@ private slots:
                     QVERIFY(list->toolTip().isEmpty());
             }
             if (rowsAfter == 2)
-                QCOMPARE(model.names(), (std::vector<std::string> {"r0", "r2"}));
+                QCOMPARE(model.names(), (std::vector<std::string>{"r0", "r2"}));
             s->app->SetWindowModified(w, false);
             QVERIFY(w.Close());
         }
@@ -301,16 +301,36 @@ private slots:
         QTest::addColumn<QString>("answer"); // relative to the test's folder; empty: cancelled
         QTest::addColumn<QString>("row");    // empty: no row
         QTest::addColumn<bool>("told");
-        QTest::newRow("dictionary") << "addDictionary" << "app/Dictionary/a.dict" << "a.dict" << false;
-        QTest::newRow("dictionary outside the folder") << "addDictionary" << "in/own.dict" << "own.dict" << false;
-        QTest::newRow("not a dictionary") << "addDictionary" << "in/t.txt" << "" << false;
-        QTest::newRow("dictionary cancelled") << "addDictionary" << "" << "" << false;
-        QTest::newRow("file") << "addFile" << "in/t.txt" << "t.txt" << false;
-        QTest::newRow("file the filter refuses") << "addFile" << "in/t.bak" << "" << false;
-        QTest::newRow("file cancelled") << "addFile" << "" << "" << false;
-        QTest::newRow("file with a TAB in its name") << "addFile" << "in/a\tb.txt" << "" << true;
-        QTest::newRow("folder") << "addFolder" << "in/sub" << "sub" << false;
-        QTest::newRow("folder cancelled") << "addFolder" << "" << "" << false;
+        QTest::newRow("dictionary") << "addDictionary"
+                                    << "app/Dictionary/a.dict"
+                                    << "a.dict" << false;
+        QTest::newRow("dictionary outside the folder") << "addDictionary"
+                                                       << "in/own.dict"
+                                                       << "own.dict" << false;
+        QTest::newRow("not a dictionary") << "addDictionary"
+                                          << "in/t.txt"
+                                          << "" << false;
+        QTest::newRow("dictionary cancelled") << "addDictionary"
+                                              << ""
+                                              << "" << false;
+        QTest::newRow("file") << "addFile"
+                              << "in/t.txt"
+                              << "t.txt" << false;
+        QTest::newRow("file the filter refuses") << "addFile"
+                                                 << "in/t.bak"
+                                                 << "" << false;
+        QTest::newRow("file cancelled") << "addFile"
+                                        << ""
+                                        << "" << false;
+        QTest::newRow("file with a TAB in its name") << "addFile"
+                                                     << "in/a\tb.txt"
+                                                     << "" << true;
+        QTest::newRow("folder") << "addFolder"
+                                << "in/sub"
+                                << "sub" << false;
+        QTest::newRow("folder cancelled") << "addFolder"
+                                          << ""
+                                          << "" << false;
     }
     void addingThroughDialogs()
     {
@@ -359,7 +379,7 @@ private slots:
         const std::string uris = uriListOf({in + "p.dict", in + "sub", in + "t.txt", in + "q.dict"});
         dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uris), 1);
         QCOMPARE(names(w.document().dicList()),
-            (std::vector<std::string> {"w.dict", "p.dict", "q.dict", "x.dict", "y.dict", "z.dict"}));
+            (std::vector<std::string>{"w.dict", "p.dict", "q.dict", "x.dict", "y.dict", "z.dict"}));
         QVERIFY(marked(w));
         // Below the last row: appended.
         dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uriListOf({in + "p.dict"})), 6);
@@ -402,16 +422,16 @@ private slots:
         writeFile(in + "t.txt", "x");
         writeFile(in + "t.bak", "x");
         ::mkdir((in + "dir.txt").c_str(), 0777);
-        const std::string uris = uriListOf({in + "t.txt", in + "t.bak", in + "sub", in + "dir.txt"})
-            + "http://example.org/x.txt\r\n";
+        const std::string uris
+            = uriListOf({in + "t.txt", in + "t.bak", in + "sub", in + "dir.txt"}) + "http://example.org/x.txt\r\n";
         dropAt(fileList(w), kUriListMime, QByteArray::fromStdString(uris), 0);
         const std::vector<WorkspaceRow>& rows = w.document().fileList().rows();
         QCOMPARE(int(rows.size()), 5);
-        QCOMPARE(rows[2], (WorkspaceRow {"t.txt", in + "t.txt", RowPicture::File}));
-        QCOMPARE(rows[3], (WorkspaceRow {"sub", in + "sub", RowPicture::Folder}));
+        QCOMPARE(rows[2], (WorkspaceRow{"t.txt", in + "t.txt", RowPicture::File}));
+        QCOMPARE(rows[3], (WorkspaceRow{"sub", in + "sub", RowPicture::Folder}));
         // The filter takes regular files only: a folder is a folder row,
         // whatever its name.
-        QCOMPARE(rows[4], (WorkspaceRow {"dir.txt", in + "dir.txt", RowPicture::Folder}));
+        QCOMPARE(rows[4], (WorkspaceRow{"dir.txt", in + "dir.txt", RowPicture::Folder}));
         QVERIFY(marked(w));
     }
 
@@ -422,7 +442,7 @@ private slots:
         writeFile(in + "a\tb.txt", "x");
         writeFile(in + "ok.txt", "x");
         dropAt(fileList(w), kUriListMime, QByteArray::fromStdString(uriListOf({in + "a\tb.txt", in + "ok.txt"})), 0);
-        QCOMPARE(names(w.document().fileList()), (std::vector<std::string> {"ok.txt"}));
+        QCOMPARE(names(w.document().fileList()), (std::vector<std::string>{"ok.txt"}));
         QCOMPARE(s->seam.messages.size(), size_t(1));
         dropAt(fileList(w), kFilePayloadMime, QByteArray("other\rn\t/p\nq"), 0);
         QCOMPARE(w.document().fileList().count(), 1);
@@ -439,7 +459,7 @@ private slots:
         // drop row, never moved (the drag did not start in this list).
         dropAt(dicList(w), kDictPayloadMime, QByteArray::fromStdString(w.Title() + "\rx.dict\ry.dict"), 1);
         QCOMPARE(names(w.document().dicList()),
-            (std::vector<std::string> {"a.dict", "x.dict", "y.dict", "b.dict", "c.dict"}));
+            (std::vector<std::string>{"a.dict", "x.dict", "y.dict", "b.dict", "c.dict"}));
         QVERIFY(marked(w));
         // A "file" payload makes rows whose pictures come from their paths;
         // an empty or relative path names nothing.
@@ -450,10 +470,10 @@ private slots:
             0);
         const std::vector<WorkspaceRow>& rows = w.document().fileList().rows();
         QCOMPARE(int(rows.size()), 4);
-        QCOMPARE(rows[0], (WorkspaceRow {"t.txt", in + "t.txt", RowPicture::File}));
-        QCOMPARE(rows[1], (WorkspaceRow {"sub", in + "sub", RowPicture::Folder}));
+        QCOMPARE(rows[0], (WorkspaceRow{"t.txt", in + "t.txt", RowPicture::File}));
+        QCOMPARE(rows[1], (WorkspaceRow{"sub", in + "sub", RowPicture::Folder}));
         QCOMPARE(rows[2].picture, RowPicture::None);
-        QCOMPARE(rows[3], (WorkspaceRow {"gone", "", RowPicture::None}));
+        QCOMPARE(rows[3], (WorkspaceRow{"gone", "", RowPicture::None}));
         // A list takes no payload of the other list.
         QVERIFY(!dropAt(dicList(w), kFilePayloadMime, QByteArray("other\rn\t/p"), 0));
         QCOMPARE(w.document().dicList().count(), 5);
@@ -472,7 +492,7 @@ private slots:
         QVERIFY(drag);
         const QByteArray rowsFormat = QByteArray(kListRowsMime);
         QVERIFY(dropAt(fileList(w), rowsFormat, drag->data(QString::fromLatin1(kListRowsMime)), 3));
-        QCOMPARE(files.rows()[2], (WorkspaceRow {"t.txt", in + "t.txt", RowPicture::File}));
+        QCOMPARE(files.rows()[2], (WorkspaceRow{"t.txt", in + "t.txt", RowPicture::File}));
         QCOMPARE(files.rows()[0].name, std::string("sub"));
         QVERIFY(marked(w));
 
@@ -495,13 +515,20 @@ private slots:
         QTest::addColumn<QString>("saveAs"); // "": cancelled; "locked": a folder that cannot be written
         QTest::addColumn<bool>("closed");
         QTest::addColumn<bool>("written");
-        QTest::newRow("unmodified: no question") << false << true << "" << "" << true << false;
-        QTest::newRow("cancel") << true << true << "cancelButton" << "" << false << false;
-        QTest::newRow("don't save") << true << true << "docloseButton" << "" << true << false;
-        QTest::newRow("save") << true << true << "saveButton" << "" << true << true;
-        QTest::newRow("save, untitled") << true << false << "saveButton" << "new.work" << true << true;
-        QTest::newRow("save, dialog cancelled") << true << false << "saveButton" << "" << false << false;
-        QTest::newRow("save fails") << true << false << "saveButton" << "locked/new.work" << false << false;
+        QTest::newRow("unmodified: no question") << false << true << ""
+                                                 << "" << true << false;
+        QTest::newRow("cancel") << true << true << "cancelButton"
+                                << "" << false << false;
+        QTest::newRow("don't save") << true << true << "docloseButton"
+                                    << "" << true << false;
+        QTest::newRow("save") << true << true << "saveButton"
+                              << "" << true << true;
+        QTest::newRow("save, untitled") << true << false << "saveButton"
+                                        << "new.work" << true << true;
+        QTest::newRow("save, dialog cancelled") << true << false << "saveButton"
+                                                << "" << false << false;
+        QTest::newRow("save fails") << true << false << "saveButton"
+                                    << "locked/new.work" << false << false;
     }
     void closing()
     {
@@ -534,7 +561,7 @@ private slots:
             QStringList made = QDir(s->dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
             for (const char* there : {"app", "config", "in", "job.work", "locked"})
                 made.removeAll(QString::fromUtf8(there));
-            QCOMPARE(made, written ? QStringList {saveAs} : QStringList {});
+            QCOMPARE(made, written ? QStringList{saveAs} : QStringList{});
         }
         if (!closed) {
             // Kept open with its changes, its title and its file as they were.
@@ -685,7 +712,7 @@ private slots:
                             QMetaObject::invokeMethod(d, "reject");
                     });
                 }
-            } closer {dialog};
+            } closer{dialog};
             auto parentIndex = [&] { return proxy->mapFromSource(files->index(folder)); };
             QTRY_VERIFY_WITH_TIMEOUT(proxy->rowCount(parentIndex()) >= 3, 10000);
             QTest::qWait(50);
@@ -699,7 +726,7 @@ private slots:
         });
         const FolderItem chosen = real.getOpenFolderItem("Tesvora ワークスペース");
         shown.sort();
-        QCOMPARE(shown, (QStringList {"a.work", "sub", "untyped"}));
+        QCOMPARE(shown, (QStringList{"a.work", "sub", "untyped"}));
         QVERIFY(chosen);
         QCOMPARE(chosen.path(), in + "untyped");
     }

@@ -8,8 +8,7 @@
 namespace tv {
 
 TrialPreview::TrialPreview(Reader read, Presenter show, Step step)
-    : read_(std::move(read)), show_(std::move(show)),
-      step_(step ? std::move(step) : Step(yieldToOthers))
+    : read_(std::move(read)), show_(std::move(show)), step_(step ? std::move(step) : Step(yieldToOthers))
 {
 }
 

@@ -200,8 +200,7 @@ std::string yenAsBackslash(std::string_view text)
 TrialOutcome trialSearch(const TrialRequest& request, const std::function<void()>& step)
 {
     TrialOutcome out;
-    if (!isValidUtf8(request.sample) || !isValidUtf8(request.search) ||
-        !isValidUtf8(request.replacement)) {
+    if (!isValidUtf8(request.sample) || !isValidUtf8(request.search) || !isValidUtf8(request.replacement)) {
         out.ending = TrialEnding::Failed;
         out.failure = "the text is not valid UTF-8";
         return out;
@@ -225,8 +224,7 @@ TrialOutcome trialSearch(const TrialRequest& request, const std::function<void()
     return out;
 }
 
-std::vector<DocumentPositions::Range> documentRanges(const std::string& text,
-                                                     const std::vector<TextMark>& marks)
+std::vector<DocumentPositions::Range> documentRanges(const std::string& text, const std::vector<TextMark>& marks)
 {
     DocumentPositions positions(text);
     std::vector<DocumentPositions::Range> ranges;

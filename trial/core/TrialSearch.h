@@ -90,7 +90,6 @@ TrialOutcome trialSearch(const TrialRequest& request, const std::function<void()
 
 // The marks as ranges of the text document that shows `text` (CR line ends):
 // UTF-16 positions, each break one position.
-std::vector<DocumentPositions::Range> documentRanges(const std::string& text,
-                                                     const std::vector<TextMark>& marks);
+std::vector<DocumentPositions::Range> documentRanges(const std::string& text, const std::vector<TextMark>& marks);
 
 } // namespace tv

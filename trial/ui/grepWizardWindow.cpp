@@ -55,6 +55,7 @@ std::string utf8(const QString& s)
 }
 
 // The design, 778 x 498, in the order the window creates its controls.
+// clang-format off
 const std::vector<ControlSpec>& controlTable()
 {
     static const std::vector<ControlSpec> table = [] {
@@ -120,6 +121,7 @@ const std::vector<ControlSpec>& controlTable()
     }();
     return table;
 }
+// clang-format on
 
 // The window's Qt side: reports every change of its size.
 class PaletteWidget : public QWidget {
@@ -202,8 +204,7 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
     // palette of the application: no menu bar of its own, the menus'
     // shortcuts reach it.
     auto* window = new PaletteWidget;
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-            | Qt::WindowCloseButtonHint);
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(QStringLiteral("お試し検索パレット"));
     window->setMinimumSize(kPaletteWidth, kCollapsedMinimumHeight);
     window->setMaximumSize(kPaletteWidth, kPaletteMaximumHeight);
@@ -241,8 +242,8 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
     // A click on a box or on "更新" leaves the keyboard focus in the field
     // that has it, so that a guide row chosen next still goes there; Tab
     // still reaches them.
-    for (QWidget* c : std::initializer_list<QWidget*>{ui_.isGrep, ui_.isCaseSensitive, ui_.isGreedy,
-             ui_.isDotMatchAll, ui_.isMatchEmpty, ui_.isAutoUpdate, ui_.updateBtn})
+    for (QWidget* c : std::initializer_list<QWidget*>{ui_.isGrep, ui_.isCaseSensitive, ui_.isGreedy, ui_.isDotMatchAll,
+             ui_.isMatchEmpty, ui_.isAutoUpdate, ui_.updateBtn})
         c->setFocusPolicy(Qt::TabFocus);
     ui_.isAutoUpdate->setChecked(true);
     ui_.insWildCard->setEnabled(false);
@@ -251,20 +252,20 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
     ui_.GroupBox1->show();
     sourceSeen_ = rawText(ui_.source);
 
-    preview_ = std::make_unique<TrialPreview>(
-        [this] { return readFields(); }, [this](const TrialOutcome& o) { present(o); },
-        [this] {
-            yieldToOthers();
-            if (step_)
-                step_();
-        });
+    preview_
+        = std::make_unique<TrialPreview>([this] { return readFields(); }, [this](const TrialOutcome& o) { present(o); },
+            [this] {
+                yieldToOthers();
+                if (step_)
+                    step_();
+            });
 
     window->resized = [this] { windowResized(); };
     setWidget(window);
 
     Shell& a = shell();
-    const std::pair<QWidget*, TrialField> fields[] = {
-        {ui_.source, TrialField::Source}, {ui_.find, TrialField::Find}, {ui_.replace, TrialField::Replace}};
+    const std::pair<QWidget*, TrialField> fields[]
+        = {{ui_.source, TrialField::Source}, {ui_.find, TrialField::Find}, {ui_.replace, TrialField::Replace}};
     for (const auto& [field, code] : fields)
         trackFocus(field, focusCode(code), &a.editFieldNo, [] { shell().EnableMenuItems(); });
 
@@ -272,8 +273,8 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
         return [self, handler] { guarded([&] { (self->*handler)(); }); };
     };
     QObject::connect(ui_.find, &QLineEdit::textChanged, ui_.find, handle(&grepWizardWindow::find_TextChange, this));
-    QObject::connect(ui_.replace, &QLineEdit::textChanged, ui_.replace,
-        handle(&grepWizardWindow::replace_TextChange, this));
+    QObject::connect(
+        ui_.replace, &QLineEdit::textChanged, ui_.replace, handle(&grepWizardWindow::replace_TextChange, this));
     QObject::connect(ui_.source, &QPlainTextEdit::textChanged, ui_.source, [this] {
         // The box reports its font and format changes too; only a change of
         // the text is one.
@@ -285,8 +286,8 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
     });
     QObject::connect(ui_.source, &QPlainTextEdit::cursorPositionChanged, ui_.source,
         handle(&grepWizardWindow::source_SelChange, this));
-    QObject::connect(ui_.source, &QPlainTextEdit::selectionChanged, ui_.source,
-        handle(&grepWizardWindow::source_SelChange, this));
+    QObject::connect(
+        ui_.source, &QPlainTextEdit::selectionChanged, ui_.source, handle(&grepWizardWindow::source_SelChange, this));
     const std::pair<QCheckBox*, void (grepWizardWindow::*)()> boxes[] = {
         {ui_.isGrep, &grepWizardWindow::isGrep_Action},
         {ui_.isAutoUpdate, &grepWizardWindow::isAutoUpdate_Action},
@@ -297,12 +298,12 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
     };
     for (const auto& [box, handler] : boxes)
         QObject::connect(box, &QCheckBox::toggled, box, handle(handler, this));
-    QObject::connect(ui_.updateBtn, &QPushButton::clicked, ui_.updateBtn,
-        handle(&grepWizardWindow::updateBtn_Action, this));
+    QObject::connect(
+        ui_.updateBtn, &QPushButton::clicked, ui_.updateBtn, handle(&grepWizardWindow::updateBtn_Action, this));
     QObject::connect(ui_.DisclosureTriangle1, &QToolButton::toggled, ui_.DisclosureTriangle1,
         handle(&grepWizardWindow::DisclosureTriangle1_Action, this));
-    QObject::connect(ui_.insWildCard, &QToolButton::clicked, ui_.insWildCard,
-        handle(&grepWizardWindow::insWildCard_Action, this));
+    QObject::connect(
+        ui_.insWildCard, &QToolButton::clicked, ui_.insWildCard, handle(&grepWizardWindow::insWildCard_Action, this));
 
     bindMenuHandler("selectAllMenu", [this](int) { return _selectAllMenu_Action(); });
     bindMenuHandler("winclose", [this](int) { return _winclose_Action(); });
@@ -355,8 +356,8 @@ void grepWizardWindow::DisclosureTriangle1_Action()
     QToolButton* triangle = ui_.DisclosureTriangle1;
     if (!w || !triangle)
         return;
-    const PaletteFold fold = paletteFold(triangle->isChecked(), triangle->geometry().top(),
-                                         triangle->geometry().height());
+    const PaletteFold fold
+        = paletteFold(triangle->isChecked(), triangle->geometry().top(), triangle->geometry().height());
     // The window grows or shrinks at its bottom edge alone: the controls stay
     // where they are, uncovering or cutting off the group, until the user
     // resizes the window. The resize events this change raises are told apart
@@ -593,8 +594,7 @@ bool grepWizardWindow::_selectAllMenu_Action()
         if (ui_.replace)
             ui_.replace->selectAll();
         break;
-    case TrialField::None:
-        break;
+    case TrialField::None: break;
     }
     return false;
 }

@@ -17,8 +17,8 @@ std::string workspaceSaveFailure(const FolderItem& file)
 }
 
 Workspace::Workspace(AppState& app)
-    : app_(app), dicList_(WorkspaceListModel::Kind::Dictionaries),
-      fileList_(WorkspaceListModel::Kind::Files), title_("新規ワークスペース")
+    : app_(app), dicList_(WorkspaceListModel::Kind::Dictionaries), fileList_(WorkspaceListModel::Kind::Files),
+      title_("新規ワークスペース")
 {
 }
 

@@ -43,7 +43,8 @@ FileEntry splitFileEntry(std::string_view entry)
     e.name = std::string(entry.substr(0, tab));
     if (tab != std::string_view::npos) {
         const size_t next = entry.find('\t', tab + 1);
-        e.path = std::string(entry.substr(tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1));
+        e.path = std::string(
+            entry.substr(tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1));
     }
     return e;
 }
@@ -154,8 +155,8 @@ std::string uriListOf(const std::vector<std::string>& paths)
         out += "file://";
         for (const char byte : path) {
             const auto c = static_cast<unsigned char>(byte);
-            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/'
+                || c == '-' || c == '_' || c == '.' || c == '~';
             if (plain) {
                 out += static_cast<char>(c);
             } else {

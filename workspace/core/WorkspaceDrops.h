@@ -14,7 +14,7 @@ namespace tv {
 extern const char* const kDictPayloadMime; // "dict": dictionary rows
 extern const char* const kFilePayloadMime; // "file": file rows
 // Files and folders dragged from the desktop.
-extern const char* const kUriListMime;     // "text/uri-list"
+extern const char* const kUriListMime; // "text/uri-list"
 // Rows dragged inside one list to reorder it; no other list takes them.
 extern const char* const kListRowsMime;
 

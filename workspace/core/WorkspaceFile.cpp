@@ -42,8 +42,8 @@ int fieldNumber(const std::vector<std::string>& fields, size_t index)
 
 } // namespace
 
-std::string serializeWorkspace(const FrameBounds& frame, const std::vector<std::string>& dictionaries,
-    const std::vector<WorkspaceRow>& files)
+std::string serializeWorkspace(
+    const FrameBounds& frame, const std::vector<std::string>& dictionaries, const std::vector<WorkspaceRow>& files)
 {
     std::string out = std::string(kWorkspaceHeader) + "," + Str(frame.Left) + "," + Str(frame.Top) + ","
         + Str(frame.Width) + "," + Str(frame.Height) + "\r";
@@ -128,9 +128,8 @@ FileCodes existingFileCodes(const FolderItem& file)
     return {file.storedMacType(), file.MacCreator()};
 }
 
-void writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame,
-    const std::vector<std::string>& dictionaries, const std::vector<WorkspaceRow>& files,
-    const FileCodes& codes)
+void writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame, const std::vector<std::string>& dictionaries,
+    const std::vector<WorkspaceRow>& files, const FileCodes& codes)
 {
     if (!file)
         throw NilObjectException("no workspace file to write");

@@ -27,8 +27,8 @@ struct WorkspaceContent {
 
 // The whole file as bytes. Raises RuntimeException, building nothing, when a
 // name or path holds TAB, CR or LF (it could not be read back as written).
-std::string serializeWorkspace(const FrameBounds& frame, const std::vector<std::string>& dictionaries,
-    const std::vector<WorkspaceRow>& files);
+std::string serializeWorkspace(
+    const FrameBounds& frame, const std::vector<std::string>& dictionaries, const std::vector<WorkspaceRow>& files);
 
 // Reads a workspace file's bytes; never rejects them. A line 1 that is not a
 // header leaves the frame unset, and line 2 is still the dictionary line; the
@@ -56,8 +56,7 @@ FileCodes existingFileCodes(const FolderItem& file);
 // a temporary file beside the target, flushed, given the codes, renamed over
 // it. Raises (IOException, RuntimeException) on failure, leaving the old
 // file whole.
-void writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame,
-    const std::vector<std::string>& dictionaries, const std::vector<WorkspaceRow>& files,
-    const FileCodes& codes);
+void writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame, const std::vector<std::string>& dictionaries,
+    const std::vector<WorkspaceRow>& files, const FileCodes& codes);
 
 } // namespace tv

@@ -28,7 +28,7 @@ std::string stringOf(const QByteArray& b)
 
 std::string makeDragToken()
 {
-    static std::atomic<unsigned> serial {0};
+    static std::atomic<unsigned> serial{0};
     return std::to_string(QCoreApplication::applicationPid()) + ":" + std::to_string(++serial);
 }
 
@@ -80,7 +80,8 @@ WorkspaceListModel::~WorkspaceListModel() = default;
 
 QString WorkspaceListModel::heading() const
 {
-    return kind_ == Kind::Dictionaries ? QStringLiteral("校正に使う辞書") : QStringLiteral("校正待ちファイル／フォルダ");
+    return kind_ == Kind::Dictionaries ? QStringLiteral("校正に使う辞書")
+                                       : QStringLiteral("校正待ちファイル／フォルダ");
 }
 
 const char* WorkspaceListModel::payloadMime() const
@@ -174,8 +175,8 @@ int WorkspaceListModel::moveRowsTo(const std::vector<int>& rows, int dropRow)
     }
     const int last = target + static_cast<int>(carried.size()) - 1;
     beginInsertRows(QModelIndex(), target, last);
-    rows_.insert(rows_.begin() + target, std::make_move_iterator(carried.begin()),
-        std::make_move_iterator(carried.end()));
+    rows_.insert(
+        rows_.begin() + target, std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
     endInsertRows();
     return target;
 }
@@ -231,8 +232,8 @@ bool WorkspaceListModel::acceptsDrop(const QMimeData& data) const
     return false;
 }
 
-WorkspaceListModel::DropOutcome WorkspaceListModel::drop(const QMimeData& data, int dropRow, bool fromThisList,
-    const std::vector<int>& selected, AppState& app)
+WorkspaceListModel::DropOutcome WorkspaceListModel::drop(
+    const QMimeData& data, int dropRow, bool fromThisList, const std::vector<int>& selected, AppState& app)
 {
     DropOutcome outcome;
     if (!acceptsDrop(data))
@@ -252,8 +253,8 @@ WorkspaceListModel::DropOutcome WorkspaceListModel::drop(const QMimeData& data, 
     return outcome;
 }
 
-void WorkspaceListModel::dropPayload(const std::string& bytes, int dropRow, bool fromThisList,
-    const std::vector<int>& selected, DropOutcome& outcome)
+void WorkspaceListModel::dropPayload(
+    const std::string& bytes, int dropRow, bool fromThisList, const std::vector<int>& selected, DropOutcome& outcome)
 {
     const Payload payload = decodePayload(bytes);
     const std::vector<int> sources = validRows(selected, count());
@@ -291,8 +292,7 @@ void WorkspaceListModel::dropPayload(const std::string& bytes, int dropRow, bool
     }
 }
 
-void WorkspaceListModel::dropDesktopItems(const std::string& uriList, int dropRow, AppState& app,
-    DropOutcome& outcome)
+void WorkspaceListModel::dropDesktopItems(const std::string& uriList, int dropRow, AppState& app, DropOutcome& outcome)
 {
     int at = dropRow;
     for (const FolderItem& item : localItemsOfUriList(uriList)) {
@@ -351,12 +351,9 @@ QVariant WorkspaceListModel::data(const QModelIndex& index, int role) const
         if (index.column() == 0 && pictures_ && r.picture != RowPicture::None)
             return pictures_(r.picture);
         return {};
-    case PathRole:
-        return QFile::decodeName(bytesOf(r.path));
-    case PictureRole:
-        return static_cast<int>(r.picture);
-    default:
-        return {};
+    case PathRole: return QFile::decodeName(bytesOf(r.path));
+    case PictureRole: return static_cast<int>(r.picture);
+    default: return {};
     }
 }
 

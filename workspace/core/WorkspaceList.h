@@ -93,8 +93,8 @@ public:
     //   they are appended at the end, as file rows when the input filter
     //   accepts them, else as folder rows when they are folders.
     // Rows whose name or path cannot be stored are refused and reported.
-    DropOutcome drop(const QMimeData& data, int dropRow, bool fromThisList, const std::vector<int>& selected,
-        AppState& app);
+    DropOutcome drop(
+        const QMimeData& data, int dropRow, bool fromThisList, const std::vector<int>& selected, AppState& app);
 
     // Item model.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -105,12 +105,12 @@ public:
     QStringList mimeTypes() const override;
     // The drag of rows from this list: only this list takes it.
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-        const QModelIndex& parent) const override;
+    bool canDropMimeData(
+        const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const override;
     // Drops go through drop(), which knows the pointer's row and the source;
     // the view's own placing is not used.
-    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-        const QModelIndex& parent) override;
+    bool dropMimeData(
+        const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
     Qt::DropActions supportedDropActions() const override;
     Qt::DropActions supportedDragActions() const override;
 

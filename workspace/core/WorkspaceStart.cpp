@@ -18,8 +18,8 @@ bool isWaiting(const AppState& app, const std::string& name)
 
 } // namespace
 
-PassStart startPass(AppState& app, const std::vector<std::string>& dictionaries,
-    const std::vector<std::string>& filePaths)
+PassStart startPass(
+    AppState& app, const std::vector<std::string>& dictionaries, const std::vector<std::string>& filePaths)
 {
     PassStart result;
     if (dictionaries.empty() || filePaths.empty())

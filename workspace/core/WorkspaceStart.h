@@ -32,8 +32,8 @@ struct PassStart {
 // The loops yield once per row, so a running pass goes on meanwhile. An
 // exception ends the start where it arose, silently, with the same rule for
 // the names.
-PassStart startPass(AppState& app, const std::vector<std::string>& dictionaries,
-    const std::vector<std::string>& filePaths);
+PassStart startPass(
+    AppState& app, const std::vector<std::string>& dictionaries, const std::vector<std::string>& filePaths);
 
 // The title of an untitled workspace window: "新規ワークスペース " and its
 // number; and of a workspace with a file: "ワークスペース " and the file's

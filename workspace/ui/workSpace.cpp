@@ -30,6 +30,7 @@ const char* const kButtonFont = "Lucida Grande,Liberation Sans,Arial,DejaVu Sans
 
 // The four buttons stand in one row at a pitch of 86, each 87 wide, so that
 // neighbours overlap by one pixel; none of them takes the keyboard focus.
+// clang-format off
 const std::vector<ControlSpec>& workspaceControls()
 {
     static const std::vector<ControlSpec> table = {
@@ -49,18 +50,15 @@ const std::vector<ControlSpec>& workspaceControls()
     };
     return table;
 }
+// clang-format on
 
 QVariant pictureOf(RowPicture picture)
 {
     switch (picture) {
-    case RowPicture::Dictionary:
-        return QIcon(dictIcon());
-    case RowPicture::File:
-        return QIcon(proofwait());
-    case RowPicture::Folder:
-        return QIcon(folder());
-    case RowPicture::None:
-        break;
+    case RowPicture::Dictionary: return QIcon(dictIcon());
+    case RowPicture::File: return QIcon(proofwait());
+    case RowPicture::Folder: return QIcon(folder());
+    case RowPicture::None: break;
     }
     return {};
 }
@@ -138,8 +136,8 @@ void workSpace::buildWindow()
     addFileButton_ = bindControl<QToolButton>(content_, "addFileButton");
     addFolderButton_ = bindControl<QToolButton>(content_, "addFolderButton");
 
-    for (auto [list, model] : {std::pair {dicListBox_.data(), &workspace_->dicList()},
-             std::pair {fileListBox_.data(), &workspace_->fileList()}}) {
+    for (auto [list, model] : {std::pair{dicListBox_.data(), &workspace_->dicList()},
+             std::pair{fileListBox_.data(), &workspace_->fileList()}}) {
         model->setPictureProvider(pictureOf);
         list->setModel(model);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -191,7 +189,8 @@ void workSpace::bindHandlers()
     };
     for (const auto& entry : actions) {
         const auto action = entry.second;
-        QObject::connect(entry.first, &QToolButton::clicked, this, [this, action] { guarded([&] { (this->*action)(); }); });
+        QObject::connect(
+            entry.first, &QToolButton::clicked, this, [this, action] { guarded([&] { (this->*action)(); }); });
     }
 
     bindMenuHandler("winclose", [this](int) { return _winclose_Action(); });
@@ -205,8 +204,8 @@ void workSpace::bindHandlers()
 
 // The drag events of a list reach its viewport, and its heading's; both are
 // answered here, so the view's own placing of dropped rows never runs.
-void workSpace::acceptDrops(QTreeView* list, WorkspaceListModel& model,
-    void (workSpace::*handler)(const QMimeData&, const QPoint&, bool))
+void workSpace::acceptDrops(
+    QTreeView* list, WorkspaceListModel& model, void (workSpace::*handler)(const QMimeData&, const QPoint&, bool))
 {
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
@@ -229,8 +228,8 @@ void workSpace::acceptDrops(QTreeView* list, WorkspaceListModel& model,
             takes(e);
             if (!drop->isAccepted())
                 return true;
-            const QPoint at = list->viewport()->mapFrom(target->window(),
-                target->mapTo(target->window(), drop->position().toPoint()));
+            const QPoint at = list->viewport()->mapFrom(
+                target->window(), target->mapTo(target->window(), drop->position().toPoint()));
             (this->*handler)(*drop->mimeData(), at, drop->source() == list);
             return true;
         });
@@ -302,8 +301,8 @@ bool workSpace::fileListBox_KeyDown(const std::string& key)
     return false;
 }
 
-void workSpace::dropOnList(QTreeView* list, WorkspaceListModel& model, const QMimeData& data,
-    const QPoint& position, bool fromThisList)
+void workSpace::dropOnList(
+    QTreeView* list, WorkspaceListModel& model, const QMimeData& data, const QPoint& position, bool fromThisList)
 {
     const int row = dropRow(position.y(), geometryOf(list));
     const WorkspaceListModel::DropOutcome outcome = model.drop(data, row, fromThisList, selectedRows(list), shell());

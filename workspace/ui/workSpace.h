@@ -84,11 +84,11 @@ protected:
 private:
     void buildWindow();
     void bindHandlers();
-    void acceptDrops(QTreeView* list, WorkspaceListModel& model,
-        void (workSpace::*handler)(const QMimeData&, const QPoint&, bool));
+    void acceptDrops(
+        QTreeView* list, WorkspaceListModel& model, void (workSpace::*handler)(const QMimeData&, const QPoint&, bool));
     bool removeSelectedRows(QTreeView* list, WorkspaceListModel& model, const std::string& key);
-    void dropOnList(QTreeView* list, WorkspaceListModel& model, const QMimeData& data, const QPoint& position,
-        bool fromThisList);
+    void dropOnList(
+        QTreeView* list, WorkspaceListModel& model, const QMimeData& data, const QPoint& position, bool fromThisList);
     void takeStart(const PassStart& start);
 
     std::unique_ptr<Workspace> workspace_;
