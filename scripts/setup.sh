@@ -10,7 +10,7 @@ build="${TESVORA_BUILD:-$here/build}"
 # filtered pass with one that searches every rule.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
   libboost-context-dev libpcre2-dev fonts-ipafont-gothic dbus dbus-daemon
-  attr perl libglib2.0-bin xvfb openbox xdotool x11-utils qt6-translations-l10n clang
+  attr perl libglib2.0-bin xvfb openbox xdotool x11-utils qt6-translations-l10n clang clang-format
   debian-reference-ja)
 missing=()
 for p in "${packages[@]}"; do
