@@ -234,7 +234,10 @@ std::string withoutLazyMarkers(std::string_view p)
                     j += utf8Length(p, j);
                 copy(j);
                 state = After::Item;
-            } else if (i + 2 < n && p[i + 2] == '{' && std::string_view("xoNpPgk").find(e) != std::string_view::npos) {
+            } else if (i + 2 < n && p[i + 2] == '{' && std::string_view("xoNpPgk").find(e) != std::string_view::npos
+                && (e != 'N' || p.substr(i + 3, 2) == "U+")) {
+                // "\N{" begins a code point only as "\N{U+"; before anything
+                // else the brace is a repeat of "\N".
                 copy(skipTo(p, i + 3, '}'));
                 state = After::Item;
             } else if ((e == 'g' || e == 'k') && i + 2 < n && (p[i + 2] == '<' || p[i + 2] == '\'')) {

@@ -101,6 +101,10 @@ void TestRegEx::replaceAll_data()
         << QByteArray("aaaa") << QByteArray("a{2,}") << QByteArray("") << QByteArray("x") << QByteArray("xx") << 2;
     QTest::newRow("counted repeat lazy, not greedy")
         << QByteArray("aaaa") << QByteArray("a{2,}?") << QByteArray("") << QByteArray("x") << QByteArray("xx") << 2;
+    QTest::newRow("dot counted lazy, not greedy")
+        << QByteArray("abcd") << QByteArray("a.{1,3}?") << QByteArray("") << QByteArray("X") << QByteArray("Xcd") << 1;
+    QTest::newRow("\\N counted lazy, not greedy") << QByteArray("abcd") << QByteArray("a\\N{1,3}?") << QByteArray("")
+                                                  << QByteArray("X") << QByteArray("Xcd") << 1;
     QTest::newRow("group repeat lazy, not greedy") << QByteArray("ababab") << QByteArray("(?:ab)+?") << QByteArray("")
                                                    << QByteArray("x") << QByteArray("xxx") << 3;
     QTest::newRow("possessive stays possessive")
@@ -512,6 +516,16 @@ void TestRegEx::lazyMarkers_data()
     QTest::newRow("extended ends with its group") << QByteArray("((?x)a* ?)b* ?") << QByteArray("((?x)a* )b* ?");
     QTest::newRow("verb argument") << QByteArray("(*MARK:a*?)b*?") << QByteArray("(*MARK:a*?)b*");
     QTest::newRow("Japanese") << QByteArray("(?:結び|むすび)+?") << QByteArray("(?:結び|むすび)+");
+    // Every one-character item before a counted repeat.
+    QTest::newRow("dot, counted") << QByteArray("a.{1,3}?") << QByteArray("a.{1,3}");
+    QTest::newRow("\\N, counted") << QByteArray("a\\N{1,3}?") << QByteArray("a\\N{1,3}");
+    QTest::newRow("\\N, plain") << QByteArray("\\N+?\\N??") << QByteArray("\\N+\\N?");
+    QTest::newRow("\\N{U+…}, counted") << QByteArray("\\N{U+41}{2,}?") << QByteArray("\\N{U+41}{2,}");
+    QTest::newRow("\\x{…}, counted") << QByteArray("\\x{41}{1,3}?") << QByteArray("\\x{41}{1,3}");
+    QTest::newRow("\\o{…}, counted") << QByteArray("\\o{101}{1,3}?") << QByteArray("\\o{101}{1,3}");
+    QTest::newRow("\\p{…}, counted") << QByteArray("\\p{L}{1,3}?") << QByteArray("\\p{L}{1,3}");
+    QTest::newRow("\\g{…}, counted") << QByteArray("(a)\\g{1}{1,3}?") << QByteArray("(a)\\g{1}{1,3}");
+    QTest::newRow("class, counted") << QByteArray("[ab]{1,3}?") << QByteArray("[ab]{1,3}");
 }
 
 void TestRegEx::lazyMarkers()
