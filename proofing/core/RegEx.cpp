@@ -572,8 +572,9 @@ struct Compiled {
 
 constexpr uint32_t compileFlags(const RegExOptions& o)
 {
-    return PCRE2_UTF | PCRE2_MULTILINE | (o.CaseSensitive ? 0u : PCRE2_CASELESS) | (o.DotMatchAll ? PCRE2_DOTALL : 0u)
-        | (o.Greedy ? 0u : PCRE2_UNGREEDY);
+    // \C would match one byte of a character and let a replacement split it.
+    return PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C | PCRE2_MULTILINE | (o.CaseSensitive ? 0u : PCRE2_CASELESS)
+        | (o.DotMatchAll ? PCRE2_DOTALL : 0u) | (o.Greedy ? 0u : PCRE2_UNGREEDY);
 }
 
 // The pattern compiled with `flags` in `context`; throws RegExException when

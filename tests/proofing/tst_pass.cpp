@@ -809,37 +809,41 @@ void TestPass::missingDictionary()
 void TestPass::failureEndsThePass_data()
 {
     QTest::addColumn<bool>("fast");
-    QTest::addColumn<bool>("badPattern");
-    QTest::newRow("bad pattern, default mode") << false << true;
-    QTest::newRow("bad pattern, fast mode") << true << true;
-    QTest::newRow("third of five files gone") << false << false;
+    QTest::addColumn<QString>("badPattern"); // as stored; empty: a file goes instead
+    QTest::newRow("bad pattern, default mode") << false << "(\\t";
+    QTest::newRow("bad pattern, fast mode") << true << "(\\t";
+    // \C would match one byte of a character, and its replacement would leave
+    // the rest of the character behind in a file that is no longer text.
+    QTest::newRow("one byte of a character, default mode") << false << "本\\C";
+    QTest::newRow("one byte of a character, fast mode") << true << "本\\C";
+    QTest::newRow("third of five files gone") << false << "";
 }
 
 void TestPass::failureEndsThePass()
 {
     QFETCH(bool, fast);
-    QFETCH(bool, badPattern);
+    QFETCH(QString, badPattern);
     app_->isFastProof = fast;
     app_->prefAlarmType = "dialog";
     writeDictionary({{"x", "y", "", ""}}, "first.dict");
-    if (badPattern)
-        writeDictionary({{"z", "w", "", ""}, {"(\\t", "z", "*-------", ""}}, "second.dict");
+    if (!badPattern.isEmpty())
+        writeDictionary({{"z", "w", "", ""}, {badPattern.toStdString(), "z", "*-------", ""}}, "second.dict");
     else
         writeDictionary({}, "second.dict");
     app_->dicChangeList = {"first.dict", "second.dict"};
     for (int i = 1; i <= 5; ++i)
-        input(std::to_string(i) + ".txt", "x");
-    if (!badPattern)
+        input(std::to_string(i) + ".txt", "日本語x");
+    if (badPattern.isEmpty())
         QFile::remove(QString::fromStdString(inDir_ + "/3.txt"));
     auto pass = run();
     QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
     // The box says where: the file, and the rule with its dictionary and its
     // search text as stored.
-    const std::string where = badPattern
-        ? "ファイル: " + inDir_ + "/1.txt\n辞書: second.dict\n検索文字列: (\\t\n正規表現のエラーです。"
-        : "ファイル: " + inDir_ + "/3.txt\nファイルを読み書きできません。";
+    const std::string where = !badPattern.isEmpty() ? "ファイル: " + inDir_
+            + "/1.txt\n辞書: second.dict\n検索文字列: " + badPattern.toStdString() + "\n正規表現のエラーです。"
+                                                    : "ファイル: " + inDir_ + "/3.txt\nファイルを読み書きできません。";
     QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)), QString::fromStdString(where));
-    const int done = badPattern ? 0 : 2;
+    const int done = !badPattern.isEmpty() ? 0 : 2;
     QCOMPARE(pass->filesDone(), done);
     for (int i = 1; i <= 5; ++i)
         QCOMPARE(exists(output(std::to_string(i) + "[fixed].txt")), i <= done);

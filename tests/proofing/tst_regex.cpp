@@ -424,6 +424,8 @@ void TestRegEx::badPattern_data()
     QTest::newRow("range out of order") << QByteArray("a{2,1}") << QByteArray("G");
     QTest::newRow("bad escape") << QByteArray("\\") << QByteArray("");
     QTest::newRow("not UTF-8") << QByteArray("\xff") << QByteArray("G");
+    QTest::newRow("one byte of a character") << QByteArray("本\\C") << QByteArray("G");
+    QTest::newRow("one byte of a character, not greedy") << QByteArray("\\C+") << QByteArray("");
 }
 
 void TestRegEx::badPattern()
