@@ -577,6 +577,19 @@ constexpr uint32_t compileFlags(const RegExOptions& o)
         | (o.DotMatchAll ? PCRE2_DOTALL : 0u) | (o.Greedy ? 0u : PCRE2_UNGREEDY);
 }
 
+// How many look-behinds the pattern's text holds at the most: every spelling
+// of one is counted, also where it is escaped or quoted.
+uint32_t lookBehindsIn(std::string_view pattern)
+{
+    static constexpr std::string_view spellings[] = {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(*naplb:",
+        "(*positive_lookbehind:", "(*negative_lookbehind:", "(*non_atomic_positive_lookbehind:"};
+    uint32_t count = 0;
+    for (std::string_view spelling : spellings)
+        for (size_t at = pattern.find(spelling); at != std::string_view::npos; at = pattern.find(spelling, at + 1))
+            ++count;
+    return count;
+}
+
 // The pattern compiled with `flags` in `context`; throws RegExException when
 // it does not compile.
 std::unique_ptr<Compiled> compilePattern(const std::string& pattern, uint32_t flags, pcre2_compile_context* context)
@@ -592,6 +605,10 @@ std::unique_ptr<Compiled> compilePattern(const std::string& pattern, uint32_t fl
             "the pattern does not compile (at byte " + std::to_string(errorOffset) + "): " + pcre2Message(error));
     pcre2_pattern_info(entry->code, PCRE2_INFO_CAPTURECOUNT, &entry->groupCount);
     pcre2_pattern_info(entry->code, PCRE2_INFO_MAXLOOKBEHIND, &entry->maxLookBehind);
+    // PCRE2 gives the longest single look-behind; a look-behind nested in
+    // another reaches back over the sum of those on its way.
+    if (const uint32_t behind = lookBehindsIn(pattern); behind > 1)
+        entry->maxLookBehind *= behind;
     entry->matchData = pcre2_match_data_create_from_pattern(entry->code, nullptr);
     if (!entry->matchData)
         throw RegExException("out of memory for a match");

@@ -113,8 +113,10 @@ public:
     // first search otherwise); throws RegExException when it does not compile.
     // Its machine code is made at its first search.
     void compile();
-    // The longest look-behind of SearchPattern in characters (\b and \B count
-    // one), as the compiled pattern reports it; compiles like compile().
+    // How far before a search point SearchPattern can look, in characters:
+    // its longest look-behind (\b and \B count one), as the compiled pattern
+    // reports it, times the look-behinds it holds when it holds several, since
+    // one nested in another reaches back over both; compiles like compile().
     int maxLookBehind();
 
     // Patterns about to be used, compiled on other threads meanwhile, with

@@ -661,6 +661,13 @@ void TestPass::matchPathSeesItsOwnEdits_data()
                                                                   << "ぜぜぜぜぜaaaa"
                                                                   << "ぜぜぜぜぜぜaaa"
                                                                   << "ぜぜぜぜぜぜぜぜぜ";
+    // The inner look-behind reaches back over the outer one's text too.
+    QTest::newRow("look-behind nested in a look-behind")
+        << "(?<=(?<=wxyz)abcd)e"
+        << "wxyzabcd"
+        << "日本語の文章です。wxyzabcdeeee"
+        << "日本語の文章です。wxyzabcdwxyzabcdeee"
+        << "日本語の文章です。wxyzabcdwxyzabcdwxyzabcdwxyzabcdwxyzabcd";
 }
 
 void TestPass::matchPathSeesItsOwnEdits()

@@ -473,7 +473,10 @@ void TestRegEx::lookBehind_data()
     QTest::newRow("characters, not bytes") << QByteArray("(?<=あい)x") << 2;
     QTest::newRow("negative") << QByteArray("(?<!ab)x") << 2;
     QTest::newRow("longest branch") << QByteArray("(?<=a|bcd)x") << 3;
-    QTest::newRow("longest of several") << QByteArray("(?<=a)(?<=[^b]{4})x") << 4;
+    // Two look-behinds may be nested, one reaching back over the other.
+    QTest::newRow("longest of several") << QByteArray("(?<=a)(?<=[^b]{4})x") << 8;
+    QTest::newRow("nested") << QByteArray("(?<=(?<=wxyz)abcd)e") << 8;
+    QTest::newRow("nested, by name") << QByteArray("(*plb:(*nlb:wxyz)abcd)e") << 8;
     QTest::newRow("word boundary") << QByteArray("\\bx") << 1;
     QTest::newRow("look-ahead is not behind") << QByteArray("x(?=abcd)") << 0;
 }
