@@ -307,9 +307,13 @@ void proof::Event_Run()
                 writeItem();
                 yieldToOthers();
             } while (!app_.isClip && !app_.dropItem.empty());
-            // An image or other data on the clipboard is left alone.
-            if (app_.isClip && clipboardHadText_)
+            // An image or other data on the clipboard is left alone. The
+            // rules see the clipboard's line ends as they are; those that
+            // replacements brought (CR on the match path) take its form.
+            if (app_.isClip && clipboardHadText_) {
+                restoreLineEnds(itemText_, itemLineEnd_);
                 services().setClipboardText(itemText_);
+            }
         }
     } catch (const PassCancelled&) {
     } catch (...) {
@@ -362,6 +366,7 @@ void proof::takeInItem()
         clipboardHadText_ = services().clipboardHasText();
         itemText_ = clipboardHadText_ ? services().clipboardText() : std::string();
         requireValidUtf8(itemText_, "the clipboard");
+        itemLineEnd_ = clipboardLineEnd(itemText_);
     } else {
         if (app_.dropItem.empty())
             throw NilObjectException("no file queued");

@@ -527,9 +527,9 @@ void TestInteractive::positions_data()
     QTest::newRow("file, CR LF lines") << false << QByteArray("一\r\n二\r\n三X\r\n") << 5 << 5
                                        << QByteArray("一\r\n二\r\n三<Y\r\nZ>\r\n");
     QTest::newRow("clipboard, CR LF lines")
-        << true << QByteArray("一\r\n二\r\n三X\r\n") << 7 << 5 << QByteArray("一\r\n二\r\n三<Y\rZ>\r\n");
+        << true << QByteArray("一\r\n二\r\n三X\r\n") << 7 << 5 << QByteArray("一\r\n二\r\n三<Y\r\nZ>\r\n");
     QTest::newRow("clipboard, LF lines") << true << QByteArray("一\n二\n三X\n") << 5 << 5
-                                         << QByteArray("一\n二\n三<Y\rZ>\n");
+                                         << QByteArray("一\n二\n三<Y\nZ>\n");
     QTest::newRow("after emoji") << false << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5X") << 3 << 6
                                  << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5<Y\rZ>");
     QTest::newRow("after combining marks")

@@ -130,7 +130,8 @@ private slots:
     void modesAgree();
     void matchPathSeesItsOwnEdits_data();
     void matchPathSeesItsOwnEdits();
-    void matchPathMakesReplacementLineEndsCR();
+    void clipboardKeepsItsLineEnds_data();
+    void clipboardKeepsItsLineEnds();
     void fastModeSavesWhatARuleReached();
     void rulesShowStoredTextsAndCounts();
     void queueTakenFileByFile();
@@ -688,17 +689,41 @@ void TestPass::matchPathSeesItsOwnEdits()
     }
 }
 
-void TestPass::matchPathMakesReplacementLineEndsCR()
+void TestPass::clipboardKeepsItsLineEnds_data()
 {
-    // The clipboard keeps its own line ends; a replacement's become CR on the
-    // match path only.
-    writeDictionary({{"a(\\r\\n|\\n)b", "x$1y", "*---*---", ""}});
-    for (bool fast : {true, false}) {
-        app_->isFastProof = fast;
-        services_->clipboard = "a\r\nb a\nb";
+    QTest::addColumn<QByteArray>("clipboard");
+    QTest::addColumn<QString>("search"); // as stored
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<QByteArray>("fast");
+    QTest::addColumn<QByteArray>("matchByMatch");
+    QTest::newRow("LF, a line end the match took")
+        << QByteArray("ユーザ\nです。\n") << "ユーザ(\\n)"
+        << "ユーザー$1" << QByteArray("ユーザー\nです。\n") << QByteArray("ユーザー\nです。\n");
+    QTest::newRow("LF, a line end in the replacement") << QByteArray("a\nb\n") << "a"
+                                                       << "x\\ry" << QByteArray("x\ny\nb\n") << QByteArray("x\ny\nb\n");
+    QTest::newRow("CR LF, line ends the match took and the replacement brings")
+        << QByteArray("a\r\nb\r\n") << "a(\\r\\n)"
+        << "x\\r$1" << QByteArray("x\r\n\r\nb\r\n") << QByteArray("x\r\n\r\nb\r\n");
+    // Mixed line ends have no form of their own: the text goes back as the
+    // rules left it, the match path's replacements with CR.
+    QTest::newRow("mixed") << QByteArray("a\r\nb a\nb") << "a(\\r\\n|\\n)b"
+                           << "x$1y" << QByteArray("x\r\ny x\ny") << QByteArray("x\ry x\ry");
+}
+
+void TestPass::clipboardKeepsItsLineEnds()
+{
+    QFETCH(QByteArray, clipboard);
+    QFETCH(QString, search);
+    QFETCH(QString, replace);
+    QFETCH(QByteArray, fast);
+    QFETCH(QByteArray, matchByMatch);
+    writeDictionary({{search.toStdString(), replace.toStdString(), "*---*---", ""}});
+    for (bool isFast : {true, false}) {
+        app_->isFastProof = isFast;
+        services_->clipboard = clipboard.toStdString();
         app_->isClip = true;
         run();
-        QCOMPARE(q(services_->clipboard.value_or("")), fast ? QByteArray("x\r\ny x\ny") : QByteArray("x\ry x\ry"));
+        QCOMPARE(q(services_->clipboard.value_or("")), isFast ? fast : matchByMatch);
     }
 }
 
