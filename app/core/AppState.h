@@ -8,6 +8,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,10 @@ public:
     // The start step of every starter: the pass is marked as running and its
     // worker is started; it begins when the main side next yields.
     void startProof();
+    // Starts the files still queued once the event loop next turns, unless a
+    // pass runs then, the queue is empty or the program is quitting: for files
+    // that arrived after a pass had looked at its queue for the last time.
+    void startQueuedSoon();
     // What starts the worker of a pass; the pass installs it.
     using PassStarter = std::function<void(AppState&)>;
     static void setPassStarter(PassStarter starter);
@@ -120,6 +125,8 @@ public:
 private:
     // The frame line as read, written back where there is no frame window.
     std::string frameLine_;
+    // Lives as long as this object: a start posted for later looks at it.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 // The registered application state (the application object).

@@ -3,8 +3,12 @@
 
 #include "app/core/AppState.h"
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/Text.h"
 #include "platform/core/Thread.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <set>
 #include <sys/stat.h>
@@ -100,6 +104,16 @@ void AppState::startProof()
     isWorking = true;
     if (passStarter())
         passStarter()(*this);
+}
+
+void AppState::startQueuedSoon()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr<int>(lifetime_)] {
+        guarded([&] {
+            if (!alive.expired() && passStarter() && !isWorking && !quitRequested && !dropItem.empty())
+                startProof();
+        });
+    });
 }
 
 } // namespace tv

@@ -265,6 +265,7 @@ std::string proof::failurePlace(const std::exception_ptr& failure) const
 void proof::Event_Run()
 {
     std::exception_ptr failure;
+    bool completed = false;
     try {
         // Set-up.
         app_.isWorking = true;
@@ -297,16 +298,26 @@ void proof::Event_Run()
             patternsAhead_ = false;
             if (filterRules)
                 filter_ = std::make_unique<RuleFilter>(rules_);
-            do {
-                view_->setProgressValue(0);
-                itemChanged_ = false;
-                takeInItem();
-                applyingRules_ = true;
-                applyRules();
-                applyingRules_ = false;
-                writeItem();
-                yieldToOthers();
-            } while (!app_.isClip && !app_.dropItem.empty());
+            for (;;) {
+                do {
+                    view_->setProgressValue(0);
+                    itemChanged_ = false;
+                    takeInItem();
+                    applyingRules_ = true;
+                    applyRules();
+                    applyingRules_ = false;
+                    writeItem();
+                    yieldToOthers();
+                } while (!app_.isClip && !app_.dropItem.empty());
+                if (app_.isClip)
+                    break;
+                // Documents go on arriving while the last outputs are saved:
+                // the queue is looked at again once every save has ended.
+                collectSaves(true);
+                if (app_.dropItem.empty())
+                    break;
+                manyFiles_ = true;
+            }
             // An image or other data on the clipboard is left alone. The
             // rules see the clipboard's line ends as they are; those that
             // replacements brought (CR on the match path) take its form.
@@ -314,6 +325,7 @@ void proof::Event_Run()
                 restoreLineEnds(itemText_, itemLineEnd_);
                 services().setClipboardText(itemText_);
             }
+            completed = true;
         }
     } catch (const PassCancelled&) {
     } catch (...) {
@@ -341,7 +353,7 @@ void proof::Event_Run()
         } catch (...) {
         }
     }
-    endSteps();
+    endSteps(completed && !failure);
 }
 
 bool proof::loadRules()
@@ -692,7 +704,7 @@ void proof::userWait()
     } while (!app_.notifyClose && !app_.quitRequested);
 }
 
-void proof::endSteps()
+void proof::endSteps(bool completed)
 {
     // Every step runs once, whatever an earlier one did, so that the program
     // never stays locked in a pass.
@@ -723,11 +735,19 @@ void proof::endSteps()
     // yields included), so nothing can quit the program under it.
     const NoYield unbroken;
     step([&] { app_.prefGrepWinPos = view_->grepWindowFrame(); });
-    app_.dropItem.clear();
+    // A cancel or a failure drops what is still queued. After a pass that
+    // went through, what arrived once it had looked at its queue for the last
+    // time (during its notice, or during a clipboard pass) was accepted all
+    // the same: a pass of its own takes it up as soon as this one has ended.
+    const bool arrivedLate = completed && !app_.dropItem.empty() && !app_.quitRequested;
+    if (!arrivedLate)
+        app_.dropItem.clear();
     app_.isClip = false;
     app_.isWorking = false;
     step([&] { view_->closeGrepWindow(); });
     step([&] { view_->refreshMenus(); });
+    if (arrivedLate)
+        step([&] { app_.startQueuedSoon(); });
 }
 
 std::shared_ptr<proof> startProof(AppState& app, std::shared_ptr<PassView> view)

@@ -87,7 +87,8 @@ private:
     size_t quietRulesFrom(size_t first, int most) const;
     void compileRulesAhead();
     void writeItem();
-    void endSteps();
+    // `completed`: the pass went through, neither cancelled nor failed.
+    void endSteps(bool completed);
     // Shows a notice and waits until the user has closed it.
     void noticeAndWait(const std::string& message, const std::string* sum);
     // The user wait: the event loop runs 100 ms at a time until

@@ -156,6 +156,8 @@ private slots:
     void noRegularFileEndsThePass();
     void clipboard_data();
     void clipboard();
+    void filesArrivingLateAreProofread_data();
+    void filesArrivingLateAreProofread();
     void endStepsAlwaysRun();
     void lostWorkIsReported();
     void noticeThroughAPass();
@@ -1215,6 +1217,59 @@ void TestPass::clipboard_data()
     QTest::newRow("no text on the clipboard") << false;
 }
 
+void TestPass::filesArrivingLateAreProofread_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("during the result notice") << "notice";
+    QTest::newRow("during a clipboard pass") << "clipboard";
+    QTest::newRow("while the last file is proofread") << "last file";
+}
+
+// A file queued while a pass runs is proofread, by that pass or, when it came
+// after the pass had looked at its queue for the last time, by one of its own
+// right after it.
+void TestPass::filesArrivingLateAreProofread()
+{
+    QFETCH(QString, moment);
+    std::vector<std::shared_ptr<proof>> later;
+    AppState::setPassStarter([&](AppState& state) { later.push_back(startProof(state, view_)); });
+    const auto noStarter = qScopeGuard([] { AppState::setPassStarter({}); });
+    writeDictionary({{"x", "y", "", ""}});
+    app_->prefAlarmType = "dialog";
+    bool arrived = false;
+    auto arrive = [&] {
+        if (!std::exchange(arrived, true))
+            input("late.txt", "x");
+    };
+    if (moment == "clipboard") {
+        services_->clipboard = "x";
+        app_->isClip = true;
+        arrive();
+    } else {
+        input("first.txt", "x");
+        if (moment == "notice")
+            view_->onNotice = [&](const FakePassView::Notice&) { arrive(); };
+        else
+            view_->onTitle = [&](const std::string& title) {
+                if (title.find("first.txt") != std::string::npos)
+                    arrive();
+            };
+    }
+    auto pass = run();
+    QVERIFY(arrived);
+    QTRY_VERIFY_WITH_TIMEOUT(!app_->isWorking && exists(output("late[fixed].txt")), 20000);
+    QCOMPARE(readBytes(output("late[fixed].txt")), std::string("y"));
+    QVERIFY(app_->dropItem.empty());
+    // The pass it arrived in took it up itself where it still could.
+    QCOMPARE(later.size(), size_t(moment == "last file" ? 0 : 1));
+    if (moment == "clipboard") {
+        QCOMPARE(pass->filesDone(), 0);
+        QCOMPARE(*services_->clipboard, std::string("y"));
+    } else {
+        QCOMPARE(readBytes(output("first[fixed].txt")), std::string("y"));
+    }
+}
+
 void TestPass::clipboard()
 {
     QFETCH(bool, hasText);
@@ -1224,14 +1279,11 @@ void TestPass::clipboard()
     else
         services_->clipboard.reset();
     app_->isClip = true;
-    input("queued.txt", "x"); // queued meanwhile: dropped, not saved
     app_->prefAlarmType = "dialog";
     auto pass = run();
     QCOMPARE(services_->clipboard.has_value(), hasText);
     if (hasText)
         QCOMPARE(*services_->clipboard, std::string("yay"));
-    QVERIFY(!exists(output("queued[fixed].txt")));
-    QVERIFY(app_->dropItem.empty());
     QVERIFY(!app_->isClip);
     QCOMPARE(pass->filesDone(), 0);
     QVERIFY(app_->resentFileList[0].empty());
@@ -1241,8 +1293,9 @@ void TestPass::clipboard()
 
 void TestPass::endStepsAlwaysRun()
 {
-    // The notice fails: the queue is still emptied, clipboard mode and
-    // App.isWorking cleared, the window closed and the menus refreshed.
+    // The notice fails: clipboard mode and App.isWorking are still cleared,
+    // the window closed and the menus refreshed; the file queued meanwhile
+    // waits for a pass of its own.
     writeDictionary({{"x", "y", "", ""}});
     app_->prefAlarmType = "dialog";
     view_->failNotices = true;
@@ -1250,7 +1303,7 @@ void TestPass::endStepsAlwaysRun()
     services_->clipboard = "x";
     input("queued.txt", "x");
     run();
-    QVERIFY(app_->dropItem.empty());
+    QCOMPARE(app_->dropItem.size(), size_t(1));
     QVERIFY(!app_->isClip);
     QVERIFY(!app_->isWorking);
     QVERIFY(!view_->windowOpen);
