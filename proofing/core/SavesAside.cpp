@@ -158,6 +158,12 @@ void SavesAside::syncWaiting(std::unique_lock<std::mutex>& lock)
     }
 }
 
+size_t SavesAside::underWay() const
+{
+    return static_cast<size_t>(std::count_if(started_.begin(), started_.end(),
+        [](const std::shared_ptr<Save>& s) { return !s->done.load(std::memory_order_acquire); }));
+}
+
 std::shared_ptr<SavesAside::Save> SavesAside::takeFirst()
 {
     std::shared_ptr<Save> save = std::move(started_.front());

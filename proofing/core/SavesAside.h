@@ -62,6 +62,9 @@ public:
     int settle(const std::function<void()>& wait, Failure* failure);
 
     bool empty() const { return started_.empty(); }
+    // How many of the saves not collected yet are still being written or
+    // wait for their folder's sync.
+    size_t underWay() const;
 
 private:
     struct FileId {

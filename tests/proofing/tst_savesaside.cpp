@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,25 @@ template <typename F> SavesAside::Write writing(F f)
     };
 }
 
+// Holds the writes that pass it until it opens, on the way out at the
+// latest.
+class Gate {
+public:
+    ~Gate() { open(); }
+    void open()
+    {
+        if (!opened_)
+            promise_.set_value();
+        opened_ = true;
+    }
+    void pass() const { opening_.wait(); }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> opening_ = promise_.get_future().share();
+    bool opened_ = false;
+};
+
 // What the writes did, in the order they did it.
 struct Journal {
     std::mutex mutex;
@@ -60,6 +80,7 @@ private slots:
     void writesToOneFileKeepTheirOrder();
     void noMoreUnderWayThanTheLimit_data();
     void noMoreUnderWayThanTheLimit();
+    void failuresComeBackInTheirTurn_data();
     void failuresComeBackInTheirTurn();
     void settlingCountsEverySaveWritten();
     void aFileBeingWrittenIsKnown();
@@ -145,32 +166,73 @@ void TestSavesAside::noMoreUnderWayThanTheLimit()
     QVERIFY(seenMost.load() >= std::min(most, 2)); // they did overlap where they may
 }
 
+void TestSavesAside::failuresComeBackInTheirTurn_data()
+{
+    // One letter a save, in the order they are started, each named by its
+    // number: w is written, f fails; a capital one is held until the first
+    // gathering has been made. A collect is made once every save not held
+    // has ended; a settle waits for them itself. Each gives "written" or
+    // "written failed-save".
+    QTest::addColumn<QString>("saves");
+    QTest::addColumn<QStringList>("gatherings");
+    QTest::newRow("a failure that has ended") << "wfw" << QStringList{"collect 1 2", "collect 1"};
+    QTest::newRow("a failure first") << "fw" << QStringList{"collect 0 1", "collect 1"};
+    QTest::newRow("failures one after another") << "wffw" << QStringList{"collect 1 2", "collect 0 3", "collect 1"};
+    QTest::newRow("a failure still under way") << "wFw" << QStringList{"collect 1", "collect 0 2", "collect 1"};
+    QTest::newRow("a failure behind a save under way") << "Wfw" << QStringList{"collect 0", "collect 1 2", "collect 1"};
+    QTest::newRow("no failure") << "www" << QStringList{"collect 3"};
+    QTest::newRow("settled after a failure still under way")
+        << "wFw" << QStringList{"collect 1", "settle 0 2", "settle 1"};
+    QTest::newRow("failures one after another, settled")
+        << "wffw" << QStringList{"settle 1 2", "settle 0 3", "settle 1"};
+}
+
 void TestSavesAside::failuresComeBackInTheirTurn()
 {
-    // The second save fails late, the third succeeds at once: nothing after
-    // the failure is counted before the failure has been reported.
-    SavesAside saves(4, 8);
-    saves.start("/out/1", "/in/1", "one", 0, writing([] {}), napping);
-    saves.start("/out/2", "/in/2", "two", 0, writing([] {
-        std::this_thread::sleep_for(50ms);
-        throw std::runtime_error("disk full");
-    }),
-        napping);
-    saves.start("/out/3", "/in/3", "three", 0, writing([] {}), napping);
-    std::this_thread::sleep_for(10ms);
-    SavesAside::Failure failure;
-    QCOMPARE(saves.collect(failure), 1); // the first; the second is under way
-    QVERIFY(!failure.error);
-    QCOMPARE(saves.settle(napping, &failure), 0);
-    QCOMPARE(failure.place, std::string("two"));
-    QVERIFY(failure.error);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(failure.error));
-    // What follows the failure is still there to be counted.
-    QVERIFY(!saves.empty());
-    SavesAside::Failure none;
-    QCOMPARE(saves.settle(napping, &none), 1);
-    QVERIFY(!none.error);
-    QVERIFY(saves.empty());
+    QFETCH(QString, saves);
+    QFETCH(QStringList, gatherings);
+    SavesAside aside(4, 8);
+    Gate gate; // opened before the saves' ending waits for what it holds
+    size_t held = 0;
+    for (qsizetype i = 0; i < saves.size(); ++i) {
+        const bool fails = saves[i].toLower() == 'f';
+        const bool holds = saves[i].isUpper();
+        held += holds;
+        const std::string place = std::to_string(i + 1);
+        aside.start("/out/" + place, "/in/" + place, place, 0, writing([&gate, place, fails, holds] {
+            if (holds)
+                gate.pass();
+            if (fails)
+                throw std::runtime_error("disk full at " + place);
+        }),
+            napping);
+    }
+    for (const QString& expected : gatherings) {
+        const bool collects = expected.startsWith("collect ");
+        SavesAside::Failure failure;
+        int written = 0;
+        if (collects) {
+            QTRY_COMPARE_WITH_TIMEOUT(aside.underWay(), held, 30000);
+            written = aside.collect(failure);
+        } else {
+            gate.open();
+            written = aside.settle(napping, &failure);
+        }
+        QString got = QString::number(written);
+        if (failure.error) {
+            got += " " + QString::fromStdString(failure.place);
+            // The error is that save's own.
+            try {
+                std::rethrow_exception(failure.error);
+            } catch (const std::runtime_error& e) {
+                QCOMPARE(std::string(e.what()), "disk full at " + failure.place);
+            }
+        }
+        QCOMPARE(got, expected.section(' ', 1));
+        gate.open();
+        held = 0;
+    }
+    QVERIFY(aside.empty());
 }
 
 void TestSavesAside::settlingCountsEverySaveWritten()
