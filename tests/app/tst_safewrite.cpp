@@ -1,8 +1,10 @@
 // Every writer of a user's file, under the faults that could cost the user
-// the file he has: one table of cases run over one table of writers. Each
-// row runs in a process of its own, as another user or on a small file system
-// of its own where the case needs one; the write is made to fail once the
-// temporary file holds part of the data, or is refused, and the folder is
+// the file he has: one table of cases run over one table of writers, each
+// row twice, on a file system that makes unnamed temporary files and on one
+// that makes none, where the writer names its temporary file from the start.
+// Each row runs in a process of its own, as another user or on a small file
+// system of its own where the case needs one; the write is made to fail once
+// the temporary file holds part of the data, or is refused, and the folder is
 // checked afterwards: the old file's bytes, mode and codes, and no temporary
 // file left behind.
 //
@@ -443,9 +445,12 @@ void victimUntouched(Fixture& f)
         f.problem("the file a planted link names was written");
 }
 
+// As a file system that makes no unnamed files, on top of whatever the
+// case records or makes fail.
 void refuseUnnamedFiles()
 {
-    recorder = std::make_unique<Recorder>();
+    if (!recorder)
+        recorder = std::make_unique<Recorder>();
     recorder->refuseUnnamed = true;
 }
 
@@ -459,7 +464,10 @@ const std::vector<Case>& cases()
             .before = [](Fixture&) { recorder = std::make_unique<Recorder>(); },
             .after =
                 [](Fixture& f) {
-                    // Where the folder makes unnamed files, the writer's is one.
+                    // Where the folder makes unnamed files, and they are not
+                    // refused, the writer's is one.
+                    if (recorder->refuseUnnamed)
+                        return;
                     const int probe = ::open(f.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
                     if (probe < 0)
                         return;
@@ -469,11 +477,6 @@ const std::vector<Case>& cases()
                             [](const Call& c) { return c.name == "linkat" && c.result == 0; }))
                         f.problem("the temporary file was made by its name where it could be made unnamed");
                 },
-            .callsInOrder = true},
-        {.name = "makes its calls in a safe order where no unnamed file can be made",
-            .runner = Runner::Here,
-            .replaced = true,
-            .before = [](Fixture&) { refuseUnnamedFiles(); },
             .callsInOrder = true},
         {.name = "makes its calls in a safe order where the unnamed file cannot be named",
             .runner = Runner::Here,
@@ -548,27 +551,10 @@ const std::vector<Case>& cases()
             .runner = Runner::Here,
             .replaced = true,
             .before = leftover},
-        {.name = "leftover of a write that never finished, no unnamed file",
-            .runner = Runner::Here,
-            .replaced = true,
-            .before =
-                [](Fixture& f) {
-                    leftover(f);
-                    refuseUnnamedFiles();
-                }},
         {.name = "link planted at the temporary name",
             .runner = Runner::Here,
             .replaced = false,
             .before = plantLink,
-            .after = victimUntouched},
-        {.name = "link planted at the temporary name, no unnamed file",
-            .runner = Runner::Here,
-            .replaced = false,
-            .before =
-                [](Fixture& f) {
-                    plantLink(f);
-                    refuseUnnamedFiles();
-                },
             .after = victimUntouched},
         {.name = "own link at the file's name",
             .runner = Runner::Here,
@@ -662,7 +648,7 @@ bool enterSmallFileSystem(const std::string& folder, std::string& why)
     return true;
 }
 
-int runRow(size_t writerIndex, size_t caseIndex, const std::string& folder)
+int runRow(size_t writerIndex, size_t caseIndex, bool noUnnamedFiles, const std::string& folder)
 {
     const Writer& w = writers().at(writerIndex);
     const Case& c = cases().at(caseIndex);
@@ -688,6 +674,8 @@ int runRow(size_t writerIndex, size_t caseIndex, const std::string& folder)
         w.setUp(f);
     if (c.before)
         c.before(f);
+    if (noUnnamedFiles)
+        refuseUnnamedFiles();
     const FileState before = stateOf(f.oldPath());
     const Outcome outcome = w.write(f);
     if (c.after)
@@ -745,14 +733,18 @@ private slots:
     {
         QTest::addColumn<int>("writer");
         QTest::addColumn<int>("kase");
+        QTest::addColumn<bool>("noUnnamedFiles");
         for (size_t w = 0; w < writers().size(); ++w)
             for (size_t c = 0; c < cases().size(); ++c)
-                QTest::addRow("%s: %s", writers()[w].name, cases()[c].name) << int(w) << int(c);
+                for (bool noUnnamed : {false, true})
+                    QTest::addRow("%s: %s%s", writers()[w].name, cases()[c].name, noUnnamed ? ", no unnamed file" : "")
+                        << int(w) << int(c) << noUnnamed;
     }
     void eachWriterUnderEachFault()
     {
         QFETCH(int, writer);
         QFETCH(int, kase);
+        QFETCH(bool, noUnnamedFiles);
         const Case& c = cases()[static_cast<size_t>(kase)];
         const bool root = ::geteuid() == 0;
         const bool otherUser = c.runner == Runner::AsOtherUser && root;
@@ -788,8 +780,8 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args{
-            QStringLiteral("--row"), QString::number(writer), QString::number(kase), QString::fromStdString(folder)};
+        QStringList args{QStringLiteral("--row"), QString::number(writer), QString::number(kase),
+            QString::number(noUnnamedFiles), QString::fromStdString(folder)};
         if (otherUser) {
             args.prepend(QCoreApplication::applicationFilePath());
             args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
@@ -813,8 +805,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string_view(argv[1]) == "--row")
-        return runRow(std::stoul(argv[2]), std::stoul(argv[3]), argv[4]);
+    if (argc == 6 && std::string_view(argv[1]) == "--row")
+        return runRow(std::stoul(argv[2]), std::stoul(argv[3]), std::string_view(argv[4]) == "1", argv[5]);
     QCoreApplication app(argc, argv);
     TestSafeWrite test;
     return QTest::qExec(&test, argc, argv);
