@@ -3,9 +3,13 @@
 #include "platform/core/FolderItem.h"
 #include "platform/core/SpinWait.h"
 
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace tv {
 
@@ -34,21 +38,70 @@ SavesAside::FileId SavesAside::idOf(const std::string& path)
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), true};
 }
 
+namespace {
+
+// The path with every link resolved, if it leads anywhere.
+std::optional<std::string> resolvedPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::nullopt;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+// keyOf's answer, looked up anew. A link is followed even where the file it
+// names is not there yet: the save makes that file.
+std::string fileKey(const std::string& path, int links = 0)
+{
+    struct stat st;
+    const size_t slash = path.rfind('/');
+    if (links < 40 && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (std::optional<std::string> file = resolvedPath(path))
+            return *file;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n > 0 && static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            if (target.front() != '/' && slash != std::string::npos)
+                target = path.substr(0, slash + 1) + target;
+            return fileKey(target, links + 1);
+        }
+    }
+    if (slash == std::string::npos || slash == 0)
+        return path;
+    if (std::optional<std::string> folder = resolvedPath(path.substr(0, slash)))
+        return *folder + path.substr(slash);
+    return path;
+}
+
+} // namespace
+
+const std::string& SavesAside::keyOf(const std::string& path) const
+{
+    const auto found = keys_.find(path);
+    if (found != keys_.end())
+        return found->second;
+    return keys_.emplace(path, fileKey(path)).first->second;
+}
+
 bool SavesAside::touches(const std::string& path) const
 {
-    // Outputs are mostly new files: their path says all, and the file being
+    // Outputs are mostly new files: their name says all, and the file being
     // read needs no look of its own.
+    const std::string& key = keyOf(path);
     const FileId id = replacing_ > 0 ? idOf(path) : FileId{};
     return std::any_of(started_.begin(), started_.end(),
-        [&](const std::shared_ptr<Save>& s) { return s->target == path || s->targetId == id; });
+        [&](const std::shared_ptr<Save>& s) { return s->target == key || s->targetId == id; });
 }
 
 void SavesAside::start(const std::string& target, const std::string& source, std::string place, size_t bytes,
     Write write, const std::function<void()>& wait)
 {
     auto save = std::make_shared<Save>();
-    save->target = target;
-    save->source = source;
+    save->target = keyOf(target);
+    save->source = keyOf(source);
     save->targetId = idOf(target);
     save->place = std::move(place);
     save->bytes = bytes;
@@ -63,8 +116,8 @@ void SavesAside::start(const std::string& target, const std::string& source, std
             if (s->done.load(std::memory_order_acquire))
                 continue;
             held += s->bytes;
-            if (++underWay >= inFlightLimit_ || held > inFlightBytes_ || s->target == target
-                || s->targetId == save->targetId || s->source == target || s->target == source)
+            if (++underWay >= inFlightLimit_ || held > inFlightBytes_ || s->target == save->target
+                || s->targetId == save->targetId || s->source == save->target || s->target == save->source)
                 return true;
         }
         return false;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace tv {
@@ -49,7 +50,9 @@ public:
         const std::function<void()>& wait);
 
     // Whether a save that writes the file at `path` (by its path, or as the
-    // same file under another) has not been collected yet.
+    // same file under another name: through a link to it or to a folder on
+    // its way, or a hard link to the file it replaces) has not been
+    // collected yet.
     bool touches(const std::string& path) const;
 
     // Collects the saves that have ended, in the order they were started, up
@@ -74,9 +77,15 @@ private:
         bool operator==(const FileId& o) const { return known && o.known && device == o.device && inode == o.inode; }
     };
     static FileId idOf(const std::string& path);
+    // One name for the file a path names, whatever name reaches it: the
+    // folder with its links resolved and the file itself followed where it is
+    // a link (a save writes through it). A file not there yet gets the name
+    // it will have. Kept for the pass: its folders do not move meanwhile.
+    const std::string& keyOf(const std::string& path) const;
+    mutable std::unordered_map<std::string, std::string> keys_;
 
     struct Save {
-        std::string target, source;
+        std::string target, source; // as keyOf gives them
         // The target's file as it was when the save began, if there was one.
         FileId targetId;
         std::string place;

@@ -163,6 +163,8 @@ private slots:
     void noticeThroughAPass();
     void anOutputQueuedAsAnInputIsReadAsWritten_data();
     void anOutputQueuedAsAnInputIsReadAsWritten();
+    void anOutputReachedByAnotherNameIsReadAsWritten_data();
+    void anOutputReachedByAnotherNameIsReadAsWritten();
     void outputsToOneFileKeepTheQueueOrder();
     void lateSaveFailureNamesItsFile();
     void questionsWaitForEarlierSaves();
@@ -1396,6 +1398,77 @@ void TestPass::anOutputQueuedAsAnInputIsReadAsWritten()
     QCOMPARE(pass->savedCount(), fileBetween ? 3 : 2);
     QCOMPARE(q(readBytes(output("a[fixed].txt"))), QByteArray("yy"));
     QCOMPARE(q(readBytes(output("a[fixed][fixed].txt"))), QByteArray("yy"));
+}
+
+void TestPass::anOutputReachedByAnotherNameIsReadAsWritten_data()
+{
+    // What reaches the first file's output under another name (links made
+    // beside it), the template, that name and its own output (from the
+    // test's folder) and what the output must hold.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondOutput");
+    QTest::addColumn<QByteArray>("expected");
+    const QString fixed = QStringLiteral("[fixed]");
+    QTest::newRow("a link to its folder") << "folder" << fixed << "in/link/a[fixed].txt"
+                                          << "in/link/a[fixed][fixed].txt" << QByteArray("foo!!");
+    QTest::newRow("a link to the file") << "file" << fixed << "in/alias.txt"
+                                        << "in/alias[fixed].txt" << QByteArray("foo!!");
+    // A hard link keeps the file that the save replaced: it was never
+    // written, and reads as it was.
+    QTest::newRow("a hard link") << "hard" << fixed << "in/hard.txt"
+                                 << "in/hard[fixed].txt" << QByteArray("old");
+    QTest::newRow("in place, a link to its folder") << "folder"
+                                                    << ""
+                                                    << "in/link/a.txt"
+                                                    << "in/dir/a.txt" << QByteArray("foo!!");
+    QTest::newRow("a fixed folder named through a link") << "out" << fixed << "out/a[fixed].txt"
+                                                         << "out/a[fixed][fixed].txt" << QByteArray("foo!!");
+}
+
+// The first file's output, still being flushed, is queued next under another
+// name: it is read as the pass wrote it, never before it is written.
+void TestPass::anOutputReachedByAnotherNameIsReadAsWritten()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, templ);
+    QFETCH(QString, second);
+    QFETCH(QString, secondOutput);
+    QFETCH(QByteArray, expected);
+    SlowDisk disk;
+    disk.slow = templ.isEmpty() ? "a.txt" : "a[fixed].txt";
+    app_->isFastProof = true;
+    app_->prefExtension = templ.toStdString();
+    writeDictionary({{"foo", "foo!", "", ""}});
+    const std::string root = dir_->path().toStdString();
+    QVERIFY(QDir().mkpath(QString::fromStdString(inDir_ + "/dir")));
+    std::string outputOfFirst = inDir_ + "/dir/a" + templ.toStdString() + ".txt";
+    if (link == "folder") {
+        QCOMPARE(::symlink("dir", (inDir_ + "/link").c_str()), 0);
+    } else if (link == "out") {
+        QVERIFY(QDir().mkpath(QString::fromStdString(root + "/out")));
+        QCOMPARE(::symlink((root + "/out").c_str(), (inDir_ + "/out").c_str()), 0);
+        app_->prefSaveType = "absolutepath";
+        app_->prefSavePlace = inDir_ + "/out"; // the folder's other name
+        outputOfFirst = root + "/out/a[fixed].txt";
+    }
+    input("dir/a.txt", "foo");
+    // A hard link needs the output as an earlier pass left it; the other
+    // names reach a file that the pass makes.
+    if (link == "hard")
+        std::ofstream(outputOfFirst, std::ios::binary) << "old";
+    if (link == "file")
+        QCOMPARE(::symlink(outputOfFirst.c_str(), (inDir_ + "/alias.txt").c_str()), 0);
+    else if (link == "hard")
+        QCOMPARE(::link(outputOfFirst.c_str(), (inDir_ + "/hard.txt").c_str()), 0);
+    app_->dropItem.push_back(FolderItem::fromPath(root + "/" + second.toStdString()));
+    auto pass = run();
+    QVERIFY(services_->messages.empty());
+    QCOMPARE(pass->filesDone(), 2);
+    if (!templ.isEmpty())
+        QCOMPARE(q(readBytes(outputOfFirst)), QByteArray("foo!"));
+    QCOMPARE(q(readBytes(root + "/" + secondOutput.toStdString())), expected);
 }
 
 void TestPass::outputsToOneFileKeepTheQueueOrder()
