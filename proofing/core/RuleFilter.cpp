@@ -1484,6 +1484,14 @@ size_t LiteralCounter::countWhileApart(std::string_view tail, int32_t& was, int3
 
 namespace {
 
+// The folded factor that a factor id below zero stands for: folded factors
+// are told from exact ones by their bits inverted.
+size_t foldedIndex(int32_t id)
+{
+    const int32_t index = ~id;
+    return static_cast<size_t>(index);
+}
+
 // A match that holds a factor holds its first characters too, so a factor is
 // counted by those alone: rarely less telling, and what is read around each
 // edit reaches back only as far as the longest of them.
@@ -1590,7 +1598,7 @@ RuleFilter::RuleFilter(const std::vector<PassRule>& rules)
                 spanIds.push_back(id);
                 continue;
             }
-            const std::vector<std::string> spellings = spelledHead(folded[static_cast<size_t>(~id)]);
+            const std::vector<std::string> spellings = spelledHead(folded[foldedIndex(id)]);
             if (spellings.empty()) {
                 spanIds.clear();
                 ruleMaxBytes_[r] = 0;
@@ -1615,7 +1623,7 @@ RuleFilter::RuleFilter(const std::vector<PassRule>& rules)
     // Each factor's rules, for the rules to ask the counts again when the
     // factor's count changes.
     rulesFrom_.assign(exact.size() + folded.size() + 1, 0);
-    auto idOf = [&](int32_t f) { return f >= 0 ? static_cast<size_t>(f) : exact.size() + static_cast<size_t>(~f); };
+    auto idOf = [&](int32_t f) { return f >= 0 ? static_cast<size_t>(f) : exact.size() + foldedIndex(f); };
     for (int32_t f : factorIds_)
         ++rulesFrom_[idOf(f) + 1];
     for (size_t k = 1; k < rulesFrom_.size(); ++k)
@@ -1820,7 +1828,7 @@ bool RuleFilter::occurs(size_t r, const std::vector<int64_t>& exact, const std::
     if (factors.empty())
         return true;
     for (int32_t f : factors)
-        if (f >= 0 ? exact[static_cast<size_t>(f)] > 0 : folded[static_cast<size_t>(~f)] > 0)
+        if (f >= 0 ? exact[static_cast<size_t>(f)] > 0 : folded[foldedIndex(f)] > 0)
             return true;
     return false;
 }

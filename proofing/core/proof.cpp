@@ -640,8 +640,8 @@ void proof::saveTextFile(std::string text)
     // A failure that has come back by now ends the pass before this file is
     // written, as it would have before this file was proofread.
     collectSaves(false);
-    const std::string targetPath = target.path();
-    const std::string sourcePath = source.path();
+    const std::string& targetPath = target.path();
+    const std::string& sourcePath = source.path();
     const size_t bytes = text.size();
     saves_->start(
         targetPath, sourcePath, itemPlace_, bytes,
