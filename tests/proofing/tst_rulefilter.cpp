@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -109,6 +110,7 @@ private slots:
     void foldingCoversTheEngine();
     void foldingCoversThePlainSearch();
     void foldingKeepsCharactersOneForOne();
+    void caselessRulesOfEveryFoldedLetterAreSearched();
     void counterCountsEveryOccurrence();
     void counterCountsAsASearchDoes_data();
     void counterCountsAsASearchDoes();
@@ -365,6 +367,53 @@ void TestRuleFilter::foldingKeepsCharactersOneForOne()
     }
     QVERIFY(filterFold(all) == each);
     QCOMPARE(filterFold("ＡＢＺ\u212A\u017F Ａz"), std::string("ａｂｚks ａz"));
+}
+
+// Every letter the filter folds, in a caseless rule, plain and a regular
+// expression: wherever their searches find one of the letter's case forms
+// (those the plain search takes as equal to it, the letter itself among
+// them), the filter lets them run. A letter that the pattern's folding and the
+// text's folding do not both fold would never be searched.
+void TestRuleFilter::caselessRulesOfEveryFoldedLetterAreSearched()
+{
+    std::vector<uint32_t> letters;
+    std::map<uint32_t, std::vector<uint32_t>> forms; // by foldCase: every character with that fold
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if ((cp < 0xD800 || cp > 0xDFFF) && filterFoldClass(cp) == FoldClass::Folded) {
+            letters.push_back(cp);
+            forms[foldCase(cp)];
+        }
+    }
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        if (auto it = forms.find(foldCase(cp)); it != forms.end())
+            it->second.push_back(cp);
+    }
+    QVERIFY(!letters.empty());
+    for (uint32_t letter : letters) {
+        const std::string search = "の" + utf8(letter) + "を";
+        const std::vector<PassRule> rules = {plainRule(search, false), regexRule(search, false)};
+        RuleFilter filter(rules);
+        RegEx engine;
+        prepareEngine(engine, rules[1]);
+        int otherForms = 0;
+        for (uint32_t form : forms[foldCase(letter)]) {
+            const std::string text = "前の" + utf8(form) + "を後";
+            filter.scan(text);
+            const bool found[] = {findText(text, search, 0, false).has_value(), engineMatches(engine, text)};
+            for (size_t r = 0; r < rules.size(); ++r) {
+                if (found[r] && !filter.mayMatch(r))
+                    QFAIL(qPrintable(QStringLiteral("the caseless %1 rule of U+%2 is skipped over U+%3")
+                                         .arg(rules[r].regex ? "pattern" : "plain")
+                                         .arg(letter, 4, 16, QChar('0'))
+                                         .arg(form, 4, 16, QChar('0'))));
+            }
+            otherForms += form != letter && found[0] && found[1];
+        }
+        QVERIFY2(otherForms > 0,
+            qPrintable(QStringLiteral("U+%1 has no other case both searches find").arg(letter, 4, 16, QChar('0'))));
+    }
 }
 
 void TestRuleFilter::counterCountsEveryOccurrence()
