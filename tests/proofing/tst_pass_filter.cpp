@@ -321,8 +321,8 @@ void TestPassFilter::sameOutcome_data()
 {
     QTest::addColumn<QString>("set");
     QTest::addColumn<bool>("fast");
-    for (const char* set :
-        {"webdb", "techbooster", "stress", "stress, large", "generated 1", "generated 2", "generated 3"}) {
+    for (const char* set : {"webdb", "techbooster", "stress", "stress, large", "generated 1", "generated 2",
+             "generated 3", "four-byte kanji", "emoji"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, fast").arg(set))) << set << true;
         QTest::newRow(qPrintable(QStringLiteral("%1, default").arg(set))) << set << false;
     }
@@ -354,6 +354,12 @@ void TestPassFilter::sameOutcome()
             if (r.options[7] != '*')
                 rules.push_back(r);
         compare(dictionaryOf(rules), {text}, fast, true);
+    } else if (set == "four-byte kanji" || set == "emoji") {
+        // Matches that begin with characters of four bytes, as far before
+        // their factor as their longest match reaches.
+        const bool kanji = set == "four-byte kanji";
+        const Rule rule = {kanji ? ".{4}き" : ".{6}x", "<$0>", options(true, true, true, false, false)};
+        compare(dictionaryOf({rule}), {kanji ? "前𠀋𠀋𠀋𠀋き" : "😀😀😀😀😀😀x"}, fast, false);
     } else {
         const auto seed = static_cast<unsigned>(set.back().digitValue());
         std::string text;
