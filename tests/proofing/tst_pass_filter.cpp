@@ -10,6 +10,7 @@
 #include "platform/core/Errors.h"
 #include "proofing/core/RegEx.h"
 #include "support/TestServices.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -112,7 +114,10 @@ struct Outcome {
     int64_t applied = 0, searched = 0;
 };
 
-Outcome runPass(const std::string& dictionary, const std::vector<std::string>& inputs, bool fast, bool filtered)
+// The outcome of a pass over `inputs`, or nothing when the pass has not ended
+// within test::runPass's limit.
+std::optional<Outcome> runPass(
+    const std::string& dictionary, const std::vector<std::string>& inputs, bool fast, bool filtered)
 {
     Outcome o;
     QTemporaryDir dir(QStringLiteral(TV_BUILD_DIR "/tst_pass_filter-XXXXXX"));
@@ -141,17 +146,23 @@ Outcome runPass(const std::string& dictionary, const std::vector<std::string>& i
     proof::filterRules = filtered;
     auto pass = test::runPass(app, view);
     proof::filterRules = true;
-    if (pass->isFinished()) {
-        o.filesDone = pass->filesDone();
-        o.savedCount = pass->savedCount();
-        o.replaceCount = pass->passReplaceCount();
-        o.itemChanged = pass->itemChanged();
-        o.manyFiles = pass->manyFiles();
-        o.applied = pass->rulesApplied();
-        o.searched = pass->rulesSearched();
-    } else {
-        o.messages.push_back("the pass did not end");
+    if (!pass->isFinished()) {
+        // Ended as the end of the session ends it, so that it does not run on
+        // into the next pass with this one's state gone.
+        app.quitRequested = true;
+        app.grepCancel = true;
+        test::waitFor([&] { return pass->isFinished(); }, 60000);
+        FolderItem::overrideApplicationFolder("");
+        Date::setFixedClock(std::nullopt);
+        return std::nullopt;
     }
+    o.filesDone = pass->filesDone();
+    o.savedCount = pass->savedCount();
+    o.replaceCount = pass->passReplaceCount();
+    o.itemChanged = pass->itemChanged();
+    o.manyFiles = pass->manyFiles();
+    o.applied = pass->rulesApplied();
+    o.searched = pass->rulesSearched();
     QDirIterator it(QString::fromStdString(inDir), QDir::Files);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -287,8 +298,14 @@ private:
 void TestPassFilter::compare(
     const std::string& dictionary, const std::vector<std::string>& inputs, bool fast, bool expectSkips)
 {
-    const Outcome all = runPass(dictionary, inputs, fast, false);
-    const Outcome filtered = runPass(dictionary, inputs, fast, true);
+    // A pass that runs out of time fails as such, before what it has left is
+    // compared.
+    const std::optional<Outcome> allRun = runPass(dictionary, inputs, fast, false);
+    QVERIFY2(allRun, "the pass that searches every rule did not end");
+    const std::optional<Outcome> filteredRun = runPass(dictionary, inputs, fast, true);
+    QVERIFY2(filteredRun, "the filtered pass did not end");
+    const Outcome& all = *allRun;
+    const Outcome& filtered = *filteredRun;
     QCOMPARE(filtered.messages, all.messages);
     QCOMPARE(filtered.files.size(), all.files.size());
     for (const auto& [name, bytes] : all.files) {
@@ -396,19 +413,25 @@ void TestPassFilter::rejectedPatternStillEndsThePass()
         {"ノ", "の", options(true, true, true, false, false)},
     };
     compare(dictionaryOf(rules), {"あのね" + padding, "そのほか"}, fast, false);
-    const Outcome o = runPass(dictionaryOf(rules), {"あのね" + padding}, fast, true);
-    QCOMPARE(o.messages.size(), size_t(1));
-    QCOMPARE(o.savedCount, 0);
-    QCOMPARE(o.searched, int64_t(1));
+    if (QTest::currentTestFailed())
+        return;
+    const std::optional<Outcome> o = runPass(dictionaryOf(rules), {"あのね" + padding}, fast, true);
+    QVERIFY2(o, "the filtered pass did not end");
+    QCOMPARE(o->messages.size(), size_t(1));
+    QCOMPARE(o->savedCount, 0);
+    QCOMPARE(o->searched, int64_t(1));
     // A pattern the analysis gives up on is searched, and rejected there.
     const std::vector<Rule> unread = {
         {"の", "ノ", options(true, true, true, false, false)},
         {"(abc", "x", options(true, true, true, false, false)},
     };
     compare(dictionaryOf(unread), {"あのね" + padding}, fast, false);
-    const Outcome u = runPass(dictionaryOf(unread), {"あのね" + padding}, fast, true);
-    QCOMPARE(u.messages.size(), size_t(1));
-    QCOMPARE(u.searched, int64_t(2));
+    if (QTest::currentTestFailed())
+        return;
+    const std::optional<Outcome> u = runPass(dictionaryOf(unread), {"あのね" + padding}, fast, true);
+    QVERIFY2(u, "the filtered pass did not end");
+    QCOMPARE(u->messages.size(), size_t(1));
+    QCOMPARE(u->searched, int64_t(2));
 }
 
 QTEST_MAIN(TestPassFilter)
