@@ -541,10 +541,10 @@ void TestRuleFilter::skippedOnlyWithoutFactors()
 // lets the rule run.
 void TestRuleFilter::neverSkipsAMatch()
 {
-    const std::vector<std::string> pieces
-        = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "ab", "(?i)", "(?-i)", "(", ")", "(?:", "|",
-            "?", "*", "+", "{2}", "{1,}", ".", "\\b", "(?=", "(?<=", "(?!", "[a-c]", "\\Q.\\E", "\\r", "^", "$", "\\s",
-            "\\x{212a}", "\\.", "(?i:", "\\1", "[kK]", "[あの]", "[^の]", "[\u212As]", "[a\\-c]", "[]a]"};
+    const std::vector<std::string> pieces = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "ab",
+        "(?i)", "(?-i)", "(", ")", "(?:", "|", "?", "*", "+", "{2}", "{1,}", ".", "\\b", "(?=", "(?<=", "(?!", "[a-c]",
+        "\\Q.\\E", "\\r", "^", "$", "\\s", "\\x{212a}", "\\x6b", "\\.", "(?i:", "(?<n>", "\\1", "[kK]", "[あの]",
+        "[^の]", "[\u212As]", "[a\\-c]", "[]a]"};
     const std::vector<std::string> letters
         = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "\r", ".", "b", "c", " "};
     std::mt19937 random(19);
