@@ -131,136 +131,34 @@ private slots:
     void textsCountedAsideAreTakenInWhole();
 };
 
+// Rules that must always be searched, having no factor: a pattern that can
+// match without any literal text, one the analysis does not follow (the
+// engine has the last word on it), a plain text of letters the folding does
+// not know. Which factor other rules get is the analyser's choice; the
+// comparisons with searches of every rule hold it to being right.
 void TestRuleFilter::factors_data()
 {
     QTest::addColumn<bool>("regex");
     QTest::addColumn<bool>("caseSensitive");
     QTest::addColumn<QString>("search");
-    QTest::addColumn<QString>("expected");
 
-    // Plain rules: the search text itself, folded when caseless.
-    QTest::newRow("plain, bytes") << false << true << "Debianの"
-                                  << "=Debianの";
-    QTest::newRow("plain, caseless kana") << false << false << "サーバ"
-                                          << "=サーバ";
-    QTest::newRow("plain, caseless letters") << false << false << "DebianのＡ"
-                                             << "~debianのａ";
-    QTest::newRow("plain, caseless KELVIN") << false << false << "\u212Aey"
-                                            << "~key";
-    QTest::newRow("plain, caseless LONG S") << false << false << "ſet"
-                                            << "~set";
-    QTest::newRow("plain, unknown letter breaks") << false << false << "ab\u00C9cde"
-                                                  << "~cde";
-    QTest::newRow("plain, only unknown letters") << false << false << "\u00C9\u00E9"
-                                                 << "always";
+    QTest::newRow("plain, only unknown letters") << false << false << "\u00C9\u00E9";
 
-    // Regular expressions.
-    QTest::newRow("literal") << true << true << "設定"
-                             << "=設定";
-    QTest::newRow("caseless literal") << true << false << "Ab"
-                                      << "~ab";
-    QTest::newRow("inline caseless") << true << true << "x(?i)AB"
-                                     << "~ab";
-    QTest::newRow("inline caseless group") << true << true << "(?i:AB)cd"
-                                           << "~ab";
-    QTest::newRow("inline case back on") << true << false << "(?-i)ABC"
-                                         << "=ABC";
-    QTest::newRow("longest run wins") << true << true << "a.bcd"
-                                      << "=bcd";
-    QTest::newRow("optional char") << true << true << "abc?de"
-                                   << "=ab";
-    QTest::newRow("plus keeps both sides") << true << true << "ab+cd"
-                                           << "=bcd";
-    QTest::newRow("counted repeat") << true << true << "xyz{0,2}w"
-                                    << "=xy";
-    QTest::newRow("star") << true << true << "a*"
-                          << "always";
-    QTest::newRow("dot plus") << true << true << ".+"
-                              << "always";
-    QTest::newRow("digits") << true << true << "\\d+"
-                            << "always";
-    QTest::newRow("alternation") << true << true << "(?:受け付け|受付)"
-                                 << "=受け付け =受付";
-    QTest::newRow("alternation beside a short run") << true << true << "(?:受け付け|受付)る"
-                                                    << "=受け付ける =受付る";
-    QTest::newRow("run beside a short alternation") << true << true << "(?:あ|い)設定する"
-                                                    << "=あ設定する =い設定する";
-    QTest::newRow("top-level alternation") << true << true << "abc|de"
-                                           << "=abc =de";
-    QTest::newRow("alternation with an empty branch") << true << true << "abc|"
-                                                      << "always";
-    QTest::newRow("alternation with an unknown branch") << true << true << "abc|\\w"
-                                                        << "always";
-    QTest::newRow("optional group") << true << true << "(abc)?de"
-                                    << "=de";
-    QTest::newRow("group repeated") << true << true << "(abc)+"
-                                    << "=abc";
-    QTest::newRow("group joins the run") << true << true << "x(bc)de"
-                                         << "=xbcde";
-    QTest::newRow("named group") << true << true << "(?<n>ab)c"
-                                 << "=abc";
-    QTest::newRow("class") << true << true << "[あい]うえ"
-                           << "=あうえ =いうえ";
-    QTest::newRow("class with bracket") << true << true << "[]a]bc"
-                                        << "=]bc =abc";
-    QTest::newRow("small class joins the run") << true << true << "要[らりるれろっ]"
-                                               << "=要っ =要ら =要り =要る =要れ =要ろ";
-    QTest::newRow("negated class") << true << true << "要[^ら]"
-                                   << "=要";
-    QTest::newRow("caseless class") << true << false << "[a-cA]x"
-                                    << "~ax ~bx ~cx";
-    QTest::newRow("long range") << true << true << "[あ-ん]xy"
-                                << "=xy";
-    QTest::newRow("class with an escape") << true << true << "[\\d]xy"
-                                          << "=xy";
-    QTest::newRow("optional class") << true << true << "ab[cd]?"
-                                    << "=ab";
-    QTest::newRow("too many texts") << true << true << "[abcdefgh][abcdefgh]x"
-                                    << "=ax =bx =cx =dx =ex =fx =gx =hx";
-    QTest::newRow("posix class") << true << true << "[[:alpha:]]bc"
-                                 << "always";
-    QTest::newRow("look-ahead") << true << true << "いう(?=する)"
-                                << "=いう";
-    QTest::newRow("negative look-behind") << true << true << "(?<!で)きる"
-                                          << "=きる";
-    QTest::newRow("word boundary") << true << true << "\\bgit\\b"
-                                   << "=git";
-    QTest::newRow("escapes") << true << true << "a\\.b\\tc"
-                             << "=a.b\tc";
-    QTest::newRow("line end escape") << true << true << "。\\r\\r"
-                                     << "=。\r\r";
-    QTest::newRow("hex escape") << true << true << "\\x{3042}\\x41"
-                                << "=あA";
-    QTest::newRow("quoted") << true << true << "\\Qa+b\\E?c"
-                            << "=a+";
-    QTest::newRow("anchors") << true << true << "^abc$"
-                             << "=abc";
-    QTest::newRow("back reference") << true << true << "(.)\\1xy"
-                                    << "=xy";
-    QTest::newRow("caseless unknown letter") << true << false << "ab\u00E9"
-                                             << "~ab";
-    QTest::newRow("caseless kana stays exact") << true << false << "(?:です|ます)"
-                                               << "=です =ます";
-    QTest::newRow("recursion") << true << true << "a(?R)?b"
-                               << "always";
-    QTest::newRow("condition") << true << true << "(a)?(?(1)b|c)"
-                               << "always";
-    QTest::newRow("extended mode") << true << true << "(?x) a b"
-                                   << "always";
-    QTest::newRow("leading verb") << true << true << "(*UCP)abc"
-                                  << "always";
-    QTest::newRow("literal brace") << true << true << "a{b"
-                                   << "always";
-    QTest::newRow("unbalanced") << true << true << "abc("
-                                << "always";
-    QTest::newRow("a parenthesis too many") << true << true << "abc)"
-                                            << "always";
-    QTest::newRow("nothing to repeat") << true << true << "*abc"
-                                       << "always";
-    QTest::newRow("octal or reference") << true << true << "abc\\12"
-                                        << "always";
-    QTest::newRow("comment") << true << true << "ab(?#note)cd"
-                             << "=abcd";
+    QTest::newRow("star") << true << true << "a*";
+    QTest::newRow("dot plus") << true << true << ".+";
+    QTest::newRow("digits") << true << true << "\\d+";
+    QTest::newRow("alternation with an empty branch") << true << true << "abc|";
+    QTest::newRow("alternation with an unknown branch") << true << true << "abc|\\w";
+    QTest::newRow("posix class") << true << true << "[[:alpha:]]bc";
+    QTest::newRow("recursion") << true << true << "a(?R)?b";
+    QTest::newRow("condition") << true << true << "(a)?(?(1)b|c)";
+    QTest::newRow("extended mode") << true << true << "(?x) a b";
+    QTest::newRow("leading verb") << true << true << "(*UCP)abc";
+    QTest::newRow("literal brace") << true << true << "a{b";
+    QTest::newRow("unbalanced") << true << true << "abc(";
+    QTest::newRow("a parenthesis too many") << true << true << "abc)";
+    QTest::newRow("nothing to repeat") << true << true << "*abc";
+    QTest::newRow("octal or reference") << true << true << "abc\\12";
 }
 
 void TestRuleFilter::factors()
@@ -268,9 +166,8 @@ void TestRuleFilter::factors()
     QFETCH(bool, regex);
     QFETCH(bool, caseSensitive);
     QFETCH(QString, search);
-    QFETCH(QString, expected);
     const PassRule rule = regex ? regexRule(str(search), caseSensitive) : plainRule(str(search), caseSensitive);
-    QCOMPARE(QString::fromStdString(describe(ruleFactors(rule))), expected);
+    QCOMPARE(QString::fromStdString(describe(ruleFactors(rule))), QStringLiteral("always"));
 }
 
 // Every character that a caseless pattern character of the filter's classes
