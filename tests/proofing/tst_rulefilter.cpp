@@ -269,8 +269,9 @@ void TestRuleFilter::foldingKeepsCharactersOneForOne()
 // Every letter the filter folds, in a caseless rule, plain and a regular
 // expression: wherever their searches find one of the letter's case forms
 // (those the plain search takes as equal to it, the letter itself among
-// them), the filter lets them run. A letter that the pattern's folding and the
-// text's folding do not both fold would never be searched.
+// them), the filter lets them run, and the pattern's start spans hold the
+// match. A letter that the pattern's folding, the text's folding and the
+// spellings of folded factors do not all know alike would never be found.
 void TestRuleFilter::caselessRulesOfEveryFoldedLetterAreSearched()
 {
     std::vector<uint32_t> letters;
@@ -288,6 +289,7 @@ void TestRuleFilter::caselessRulesOfEveryFoldedLetterAreSearched()
             it->second.push_back(cp);
     }
     QVERIFY(!letters.empty());
+    int heldSearches = 0;
     for (uint32_t letter : letters) {
         const std::string search = "の" + utf8(letter) + "を";
         const std::vector<PassRule> rules = {plainRule(search, false), regexRule(search, false)};
@@ -306,11 +308,25 @@ void TestRuleFilter::caselessRulesOfEveryFoldedLetterAreSearched()
                                          .arg(letter, 4, 16, QChar('0'))
                                          .arg(form, 4, 16, QChar('0'))));
             }
+            // Held to its start spans, which spell the folded factor out,
+            // the pattern's search still finds the letter.
+            if (const std::vector<RegEx::StartSpan>* spans = filter.startSpans(1); spans && found[1]) {
+                const std::vector<RegEx::StartSpan> held = *spans;
+                engine.restrictStarts(&held);
+                const bool heldFinds = engineMatches(engine, text);
+                engine.restrictStarts(nullptr);
+                if (!heldFinds)
+                    QFAIL(qPrintable(QStringLiteral("the start spans of the caseless pattern rule of U+%1 miss U+%2")
+                                         .arg(letter, 4, 16, QChar('0'))
+                                         .arg(form, 4, 16, QChar('0'))));
+                ++heldSearches;
+            }
             otherForms += form != letter && found[0] && found[1];
         }
         QVERIFY2(otherForms > 0,
             qPrintable(QStringLiteral("U+%1 has no other case both searches find").arg(letter, 4, 16, QChar('0'))));
     }
+    QVERIFY(heldSearches > 0);
 }
 
 void TestRuleFilter::counterCountsEveryOccurrence()
