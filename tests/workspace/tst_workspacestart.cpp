@@ -194,11 +194,15 @@ private slots:
     {
         fixtureFiles();
         app_->isWorking = true;
+        // A name listed twice goes in twice; clicked again, the start appends
+        // none of the names still waiting.
         for (int click = 0; click < 3; ++click)
             startPass(*app_, {"a.dict", "B.dict", "a.dict"}, {root_ + "/one.txt"});
-        // Compared as the program compares texts: ignoring case.
-        startPass(*app_, {"b.DICT", "c.dict"}, {root_ + "/one.txt"});
-        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "B.dict", "c.dict"}));
+        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "B.dict", "a.dict"}));
+        // Names are compared by their bytes: these are other dictionaries.
+        startPass(*app_, {"b.dict", "A.dict", "c.dict"}, {root_ + "/one.txt"});
+        QCOMPARE(
+            toList(app_->dicChangeList), (QStringList{"a.dict", "B.dict", "a.dict", "b.dict", "A.dict", "c.dict"}));
         QCOMPARE(app_->dropItem.size(), size_t(4));
     }
 

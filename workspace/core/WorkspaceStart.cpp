@@ -4,19 +4,9 @@
 #include "platform/core/Thread.h"
 #include "workspace/core/WorkspaceRows.h"
 
+#include <set>
+
 namespace tv {
-
-namespace {
-
-bool isWaiting(const AppState& app, const std::string& name)
-{
-    for (const std::string& waiting : app.dicChangeList)
-        if (textEquals(waiting, name))
-            return true;
-    return false;
-}
-
-} // namespace
 
 PassStart startPass(
     AppState& app, const std::vector<std::string>& dictionaries, const std::vector<std::string>& filePaths)
@@ -26,9 +16,13 @@ PassStart startPass(
         return result;
     size_t appended = 0;
     try {
+        // A start clicked again while its names still wait would apply their
+        // rules twice: names waiting before this start are not appended again.
+        // Within the list every name goes in, a repeat too. Names are the
+        // files' own bytes: "a.dict" and "A.dict" are two dictionaries.
+        const std::set<std::string> waiting(app.dicChangeList.begin(), app.dicChangeList.end());
         for (const std::string& name : dictionaries) {
-            // A name already waiting would have its rules applied twice.
-            if (!isWaiting(app, name)) {
+            if (!waiting.contains(name)) {
                 app.dicChangeList.push_back(name);
                 ++appended;
             }
