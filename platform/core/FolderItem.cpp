@@ -6,6 +6,7 @@
 #include "platform/core/Text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -94,9 +95,16 @@ std::string sniffType(const std::string& path)
     std::string_view head(buffer, static_cast<size_t>(n));
     if (head.substr(0, 3) == "\xEF\xBB\xBF")
         head.remove_prefix(3);
-    if (head.substr(0, 19) == "Tesvora Dictionary,")
+    // As the readers of the two files take their headers: ignoring case.
+    auto startsWith = [&head](std::string_view header) {
+        return head.size() >= header.size()
+            && std::equal(header.begin(), header.end(), head.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (startsWith("Tesvora Dictionary,"))
         return "dict";
-    if (head.substr(0, 18) == "Tesvora Workspace,")
+    if (startsWith("Tesvora Workspace,"))
         return "wksp";
     return {};
 }

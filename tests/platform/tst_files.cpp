@@ -170,10 +170,15 @@ private slots:
         FolderItem folder = FolderItem::fromPath(root);
         writeFile(root + "/d.txt", "Tesvora Dictionary,1,2,3,4\rx\ty\r");
         writeFile(root + "/w", "\xEF\xBB\xBFTesvora Workspace,1,2\r");
+        // The headers are read as their files' readers read them: ignoring case.
+        writeFile(root + "/lower.dict", "tesvora dictionary,1,2,3,4\r");
+        writeFile(root + "/lower.work", "TESVORA workspace,1,2\r");
         writeFile(root + "/note.txt", "hello");
         QCOMPARE(folder.MacType(), std::string("FOLD"));
         QCOMPARE(folder.Child("d.txt").MacType(), std::string("dict"));
         QCOMPARE(folder.Child("w").MacType(), std::string("wksp"));
+        QCOMPARE(folder.Child("lower.dict").MacType(), std::string("dict"));
+        QCOMPARE(folder.Child("lower.work").MacType(), std::string("wksp"));
         // A ".txt" name is no type.
         QCOMPARE(folder.Child("note.txt").MacType(), std::string());
         QCOMPARE(folder.Child("missing").MacType(), std::string());
