@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace tv {
 
@@ -446,10 +448,86 @@ std::string replacedPath(std::string path)
     }
 }
 
+// The temporary file's name for a file of that name: "." + name + suffix;
+// for the `other`-th write under way at once with that name, and for a name
+// too long for that, the name cut short on a character's first byte, with a
+// mark of the whole name (and of the write) before the suffix, so that names
+// that differ only past the cut get temporary files of their own.
+std::string temporaryName(std::string_view name, unsigned other)
+{
+    std::string mark;
+    if (other > 0 || 1 + name.size() + kTemporarySuffix.size() > size_t(NAME_MAX)) {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a: the same in every run
+        for (const char c : name) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        mark = std::string("~") + hex;
+        if (other > 0)
+            mark += "-" + std::to_string(other);
+    }
+    size_t cut = std::min(name.size(), size_t(NAME_MAX) - 1 - mark.size() - kTemporarySuffix.size());
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string out = ".";
+    out += name.substr(0, cut);
+    out += mark;
+    out += kTemporarySuffix;
+    return out;
+}
+
+// A temporary file's name held by one write of this program until it ends:
+// no other write takes it, nor clears it away as a leftover, whatever file
+// it writes. A write that finds its name held takes the next one.
+class HeldTemporary {
+public:
+    HeldTemporary(const std::string& folder, std::string_view name)
+    {
+        // The folder by its identity: one folder may be reached by several paths.
+        struct stat st;
+        const std::string where
+            = ::stat(folder.c_str(), &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) : folder;
+        const std::lock_guard<std::mutex> lock(mutex());
+        for (unsigned other = 0;; ++other) {
+            const std::string temp = temporaryName(name, other);
+            if (held().insert(where + "/" + temp).second) {
+                key_ = where + "/" + temp;
+                path = joinPath(folder, temp);
+                return;
+            }
+        }
+    }
+    ~HeldTemporary()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        held().erase(key_);
+    }
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+    std::string path;
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::unordered_set<std::string>& held()
+    {
+        static std::unordered_set<std::string> names;
+        return names;
+    }
+    std::string key_;
+};
+
 // Clears the way for the temporary file where one of that name is left by a
 // write that never finished (the program was killed): it is the user's own
-// regular file, and it goes. Anything else of that name stays; false, with
-// errno EEXIST, then.
+// regular file, and it goes. No write of this program holds that name
+// (HeldTemporary), so it is none under way here. Anything else of that name
+// stays; false, with errno EEXIST, then.
 bool removeLeftover(FileCalls& calls, const std::string& temp)
 {
     struct stat st;
@@ -518,12 +596,7 @@ mode_t currentUmask()
 
 std::string safeWriteTemporaryName(std::string_view name)
 {
-    // Cut where "." + name + suffix would be longer than a file name may be.
-    const size_t room = NAME_MAX - 1 - kTemporarySuffix.size();
-    std::string out = ".";
-    out += name.substr(0, std::min(name.size(), room));
-    out += kTemporarySuffix;
-    return out;
+    return temporaryName(name, 0);
 }
 
 bool isSafeWriteTemporaryName(std::string_view name)
@@ -561,7 +634,8 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
             throw IOException("cannot open " + path + " for writing", EACCES);
     }
     const std::string folder = folderOf(path);
-    const std::string temp = joinPath(folder, safeWriteTemporaryName(path.substr(path.rfind('/') + 1)));
+    const HeldTemporary held(folder, std::string_view(path).substr(path.rfind('/') + 1));
+    const std::string& temp = held.path;
 
     // The old file's owner and permissions, as far as the user may give
     // them; a new file those asked for (a proofread copy its source's), else

@@ -119,7 +119,8 @@ private:
 // file is made unnamed and gets its name once on the disk; the folder is synced after, unless the
 // caller syncs it itself (FolderSync::ByCaller, then syncFolder), once for
 // many files. A temporary file of that name left by a write that never
-// finished is removed first.
+// finished is removed first; one that another write of the program holds at
+// the time is never touched (each write has a temporary file of its own).
 //
 // A link at the target's name is followed, and the file it names replaced,
 // unless it belongs to another user and stands in a shared folder (sticky and
@@ -139,7 +140,10 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
 void syncFolder(const std::string& folder);
 
 // The name of the temporary file that writeFileSafely writes for a file of
-// that name: "." + name + ".tvsave", the name cut to fit.
+// that name: "." + name + ".tvsave". A name too long for that is cut short,
+// with a mark of the whole name before ".tvsave", so that names that differ
+// only past the cut get temporary files of their own; a second write of the
+// same name under way at once in the program takes another name of that form.
 std::string safeWriteTemporaryName(std::string_view name);
 // Whether a file name is such a temporary file's.
 bool isSafeWriteTemporaryName(std::string_view name);

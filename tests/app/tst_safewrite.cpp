@@ -4,9 +4,10 @@
 // that makes none, where the writer names its temporary file from the start.
 // Each row runs in a process of its own, as another user or on a small file
 // system of its own where the case needs one; the write is made to fail once
-// the temporary file holds part of the data, or is refused, and the folder is
-// checked afterwards: the old file's bytes, mode and codes, and no temporary
-// file left behind.
+// the temporary file holds part of the data, or is refused, or another write
+// runs while its temporary file stands ready, and the folder is checked
+// afterwards: the old file's bytes, mode and codes, and no temporary file
+// left behind.
 //
 // A writer for a new kind of file is one more entry in writers().
 
@@ -41,6 +42,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace tv;
 using tv::test::folderEntries;
@@ -158,7 +160,13 @@ const std::vector<Writer>& writers()
                 }
                 return o;
             }},
-        {"preferences", "Tesvora Prefs", "pref", "Tv9x", false, nullptr,
+        {"preferences", "Tesvora Prefs", "pref", "Tv9x", false,
+            [](Fixture& f) {
+                // Its name is fixed: a file of another name is reached
+                // through a link of the user's.
+                if (f.fileName != "Tesvora Prefs")
+                    ::symlink(f.fileName.c_str(), (f.folder + "/Tesvora Prefs").c_str());
+            },
             [](Fixture& f) {
                 qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(f.folder));
                 AppState s;
@@ -224,6 +232,9 @@ public:
     std::string failing; // the first call of this name fails with failErrno
     int failErrno = 0;
     bool refuseUnnamed = false; // as a file system that makes no unnamed files
+    // Runs once, as the first rename is asked for: another write made while
+    // this one's temporary file holds everything and has its name.
+    std::function<void()> beforeRename;
 
     Recorder() { setFileCalls(this); }
     ~Recorder() override { setFileCalls(nullptr); }
@@ -274,6 +285,8 @@ public:
     }
     int rename(const char* from, const char* to) override
     {
+        if (beforeRename)
+            std::exchange(beforeRename, nullptr)();
         int r = injected("rename") ? -1 : FileCalls::rename(from, to);
         calls.push_back({"rename", -1, from, to});
         return r;
@@ -402,6 +415,7 @@ struct Case {
     std::function<void(const std::string& folder, const std::string& fileName)> asRoot = {};
     const char* oldName = nullptr; // where the old bytes are, when not at the target
     bool callsInOrder = false;     // the writer's calls are recorded and their order checked
+    bool longestName = false;      // the writer's file has a name as long as a name may be: longestName('A')
 };
 
 rlimit savedLimit;
@@ -443,6 +457,39 @@ void victimUntouched(Fixture& f)
 {
     if (readFile(f.folder + "/victim") != "victim")
         f.problem("the file a planted link names was written");
+}
+
+// A name of NAME_MAX bytes, Japanese but for its last ones, told apart
+// from its twins by `last` alone, past where the temporary file's name must
+// cut it.
+std::string longestName(char last)
+{
+    const std::string end = std::string(1, last) + ".txt";
+    std::string name;
+    while (name.size() + std::strlen("名") + end.size() <= size_t(NAME_MAX))
+        name += "名";
+    name.append(size_t(NAME_MAX) - name.size() - end.size(), 'n');
+    return name + end;
+}
+
+// Another write, whole, while the writer's temporary file holds everything
+// and has its name: to `name` in the folder, with bytes of its own.
+void anotherWriteUnderWay(Fixture& f, const std::string& name)
+{
+    recorder = std::make_unique<Recorder>();
+    recorder->beforeRename = [&f, name] {
+        try {
+            writeFileSafely(FolderItem::fromPath(f.folder + "/" + name), "another write's");
+        } catch (const IOException& e) {
+            f.problem(std::string("the other write failed: ") + e.what());
+        }
+    };
+}
+
+void anotherWriteWhole(Fixture& f, const std::string& name)
+{
+    if (readFile(f.folder + "/" + name) != "another write's")
+        f.problem("the other write's file does not hold its bytes");
 }
 
 // As a file system that makes no unnamed files, on top of whatever the
@@ -556,6 +603,17 @@ const std::vector<Case>& cases()
             .replaced = false,
             .before = plantLink,
             .after = victimUntouched},
+        {.name = "leftover of a write that never finished, of a file of the longest name",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before = leftover,
+            .longestName = true},
+        {.name = "link planted at the temporary name of a file of the longest name",
+            .runner = Runner::Here,
+            .replaced = false,
+            .before = plantLink,
+            .after = victimUntouched,
+            .longestName = true},
         {.name = "own link at the file's name",
             .runner = Runner::Here,
             .replaced = true,
@@ -571,6 +629,16 @@ const std::vector<Case>& cases()
                     if (::lstat(f.target().c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
                         f.problem("the link was replaced, not the file it names");
                 }},
+        {.name = "another write of the same file under way",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before = [](Fixture& f) { anotherWriteUnderWay(f, f.oldName); }},
+        {.name = "another write under way to a file of the longest name that differs only in its last bytes",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before = [](Fixture& f) { anotherWriteUnderWay(f, longestName('B')); },
+            .after = [](Fixture& f) { anotherWriteWhole(f, longestName('B')); },
+            .longestName = true},
         {.name = "another user's link in a shared folder",
             .runner = Runner::AsOtherUser,
             .replaced = false,
@@ -661,8 +729,8 @@ int runRow(size_t writerIndex, size_t caseIndex, bool noUnnamedFiles, const std:
     }
     Fixture f;
     f.folder = folder;
-    f.fileName = w.fileName;
-    f.oldName = c.oldName ? c.oldName : w.fileName;
+    f.fileName = c.longestName ? longestName('A') : w.fileName;
+    f.oldName = c.oldName ? c.oldName : f.fileName;
     f.codes = xattrsWork(folder);
     if (!c.asRoot) {
         writeFile(f.target(), oldBytes());

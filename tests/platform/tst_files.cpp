@@ -4,6 +4,7 @@
 #include "platform/core/FileTypes.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Streams.h"
+#include "platform/core/Text.h"
 
 #include "support/Files.h"
 
@@ -286,6 +287,17 @@ private slots:
         QVERIFY(isSafeWriteTemporaryName(safeWriteTemporaryName(longest)));
         for (const char* other : {".bashrc", ".tvsave", "a.tvsave", ".a.dict.AbC123", "memo.txt"})
             QVERIFY2(!isSafeWriteTemporaryName(other), other);
+        // Longest names told apart only past where the name must be cut get
+        // temporary files of their own, cut on a character's first byte.
+        std::string twin = longest;
+        twin.back() = 'm';
+        QVERIFY(safeWriteTemporaryName(twin) != safeWriteTemporaryName(longest));
+        QVERIFY(isSafeWriteTemporaryName(safeWriteTemporaryName(twin)));
+        std::string japanese;
+        while (japanese.size() < size_t(NAME_MAX))
+            japanese += "名";
+        QVERIFY(safeWriteTemporaryName(japanese).size() <= size_t(NAME_MAX));
+        QVERIFY(isValidUtf8(safeWriteTemporaryName(japanese)));
 
         QTemporaryDir dir(fixtureRoot());
         std::string root = dir.path().toStdString();

@@ -3,14 +3,20 @@
 // file being written recognised by its path or as the same file under
 // another name.
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/FileCalls.h"
+#include "platform/core/FolderItem.h"
 #include "proofing/core/SavesAside.h"
 
 using namespace tv;
@@ -87,6 +94,8 @@ private slots:
     void endingWaitsForEverySave();
     void aSaveCountsOnceItsFolderIsSynced();
     void savesStartedTogetherAllGetUnderWay();
+    void twinNamesSavedAtOnceEachGetTheirOwnBytes_data();
+    void twinNamesSavedAtOnceEachGetTheirOwnBytes();
 };
 
 void TestSavesAside::writesToOneFileKeepTheirOrder_data()
@@ -386,6 +395,76 @@ void TestSavesAside::savesStartedTogetherAllGetUnderWay()
         QCOMPARE(saves.settle(napping, nullptr), 4);
         QCOMPARE(alone.load(), 0);
     }
+}
+
+void TestSavesAside::twinNamesSavedAtOnceEachGetTheirOwnBytes_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::newRow("temporary files made unnamed") << true;
+    QTest::newRow("temporary files made by their names") << false;
+}
+
+void TestSavesAside::twinNamesSavedAtOnceEachGetTheirOwnBytes()
+{
+    // Two outputs whose names are as long as a name may be and differ only in
+    // their last bytes, each save holding its temporary file, whole and
+    // named, until the other holds its own.
+    QFETCH(bool, unnamedFiles);
+    struct TwoAtOnce : FileCalls {
+        bool unnamedFiles = true;
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int renames = 0;
+        TwoAtOnce() { setFileCalls(this); }
+        ~TwoAtOnce() override { setFileCalls(nullptr); }
+        int open(const char* path, int flags, mode_t mode) override
+        {
+            if (!unnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+                errno = EOPNOTSUPP;
+                return -1;
+            }
+            return FileCalls::open(path, flags, mode);
+        }
+        int rename(const char* from, const char* to) override
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++renames;
+            arrived.notify_all();
+            arrived.wait_for(lock, 30s, [this] { return renames >= 2; });
+            lock.unlock();
+            return FileCalls::rename(from, to);
+        }
+    } disk;
+    disk.unnamedFiles = unnamedFiles;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    auto name = [](char last) {
+        std::string n(NAME_MAX - 5, 'n');
+        return n + last + ".txt";
+    };
+    SavesAside saves(4, 8);
+    for (char last : {'A', 'B'}) {
+        const std::string target = folder + "/" + name(last);
+        saves.start(
+            target, "/in", std::string(1, last), 0,
+            [target, last] {
+                return writeFileSafely(FolderItem::fromPath(target), std::string("bytes of ") + last, {}, {},
+                    std::nullopt, FolderSync::ByCaller);
+            },
+            napping);
+    }
+    SavesAside::Failure failure;
+    QCOMPARE(saves.settle(napping, &failure), 2);
+    QVERIFY(!failure.error);
+    QCOMPARE(disk.renames, 2);
+    for (char last : {'A', 'B'}) {
+        std::ifstream in(folder + "/" + name(last));
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QCOMPARE(bytes, std::string("bytes of ") + last);
+    }
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSavesAside)
