@@ -223,6 +223,8 @@ std::shared_ptr<SavesAside::Save> SavesAside::takeFirst()
     started_.pop_front();
     if (save->targetId.known)
         --replacing_;
+    if (save->error)
+        ++failed_;
     return save;
 }
 

@@ -63,6 +63,9 @@ public:
     // the first failure. Without `failure`, it waits for every save and
     // counts the ones written, whatever failed.
     int settle(const std::function<void()>& wait, Failure* failure);
+    // How many of the saves collected so far failed: the ones given back as
+    // a failure and the ones a settle without `failure` went past, each once.
+    size_t failed() const { return failed_; }
 
     bool empty() const { return started_.empty(); }
     // How many of the saves not collected yet are still being written or
@@ -109,6 +112,8 @@ private:
     std::deque<std::shared_ptr<Save>> started_;
     // How many of them replace a file that was there.
     size_t replacing_ = 0;
+    // Collected, and failed.
+    size_t failed_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_;

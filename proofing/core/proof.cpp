@@ -273,6 +273,7 @@ void proof::Event_Run()
         view_->clearUserCancel();
         manyFiles_ = itemChanged_ = false;
         passReplaceCount_ = filesDone_ = savedCount_ = unsavedCount_ = 0;
+        saveFailed_ = false;
         view_->openGrepWindow();
         view_->setGrepTitle("校正準備中...");
         view_->setProgressValue(0);
@@ -340,8 +341,10 @@ void proof::Event_Run()
     }
     for (ReadAhead& read : readAhead_)
         read.settle([] { yieldToOthers(); });
-    if (saves_)
+    if (saves_) {
         savedCount_ += saves_->settle([] { yieldToOthers(); }, nullptr);
+        unsavedCount_ += static_cast<int32_t>(saves_->failed());
+    }
     if (failure) {
         std::string place;
         try {
@@ -633,7 +636,12 @@ void proof::saveTextFile(std::string text)
     // meanwhile. Nor are the pass's own files: the save has its own.
     const std::string creator = app_.prefCreator;
     if (!saves_ || !onWorker()) {
-        writeOutput(target, source, text, creator);
+        try {
+            writeOutput(target, source, text, creator);
+        } catch (...) {
+            ++unsavedCount_;
+            throw;
+        }
         ++savedCount_;
         return;
     }
@@ -659,12 +667,15 @@ void proof::saveTextFile(std::string text)
 
 void proof::collectSaves(bool wait)
 {
-    if (!saves_ || saves_->empty())
+    // Once one save's failure has ended the pass, the failures of the saves
+    // after it are only counted: the message names the first.
+    if (!saves_ || saves_->empty() || saveFailed_)
         return;
     SavesAside::Failure failure;
     savedCount_ += wait ? saves_->settle([] { yieldToOthers(); }, &failure) : saves_->collect(failure);
     if (failure.error) {
         // The failure message names the file whose save failed.
+        saveFailed_ = true;
         itemPlace_ = std::move(failure.place);
         loadingRules_ = applyingRules_ = false;
         std::rethrow_exception(failure.error);

@@ -102,9 +102,9 @@ private:
     // Ends the pass when the user has asked to cancel it.
     void cancelTest();
     // Counts the saves that have ended (with `wait`, all of them once they
-    // have); raises the first failure among them, for the file it belongs to.
-    // Called before the pass shows anything, runs a script or reads a file
-    // a save is writing.
+    // have); raises the first failure among them, for the file it belongs to,
+    // and after that none. Called before the pass shows anything, runs a
+    // script or reads a file a save is writing.
     void collectSaves(bool wait);
     // Before the pass asks the user anything or runs a script: the saves
     // under way end, and what was read ahead is forgotten, since the next
@@ -143,8 +143,10 @@ private:
     bool manyFiles_ = false;
     int32_t filesDone_ = 0;
     int32_t savedCount_ = 0;
-    // Changed files whose save found no place: their work is lost.
+    // Changed files whose save found no place or failed: their work is lost.
     int32_t unsavedCount_ = 0;
+    // A save's failure has ended the pass.
+    bool saveFailed_ = false;
     int32_t passReplaceCount_ = 0;
     // What the pass is at, for the failure message.
     bool loadingRules_ = false;

@@ -25,7 +25,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
@@ -167,6 +169,8 @@ private slots:
     void anOutputReachedByAnotherNameIsReadAsWritten();
     void outputsToOneFileKeepTheQueueOrder();
     void lateSaveFailureNamesItsFile();
+    void theFirstSaveThatFailedIsNamed_data();
+    void theFirstSaveThatFailedIsNamed();
     void questionsWaitForEarlierSaves();
     void everyOutputsFolderIsSyncedAfterItsRename();
 
@@ -1146,7 +1150,8 @@ void TestPass::saveOverTheInputIsSafe()
 void TestPass::failedWriteCountsNothing()
 {
     // The output name is taken by a folder: the write fails, the pass ends
-    // with its message, and nothing counts as saved.
+    // with its message, and nothing counts as saved; the end notice says
+    // that the file's work is lost.
     QDir().mkpath(QString::fromStdString(inDir_ + "/memo[fixed].txt"));
     app_->prefAlarmType = "dialog";
     writeDictionary({{"x", "y", "", ""}});
@@ -1154,7 +1159,10 @@ void TestPass::failedWriteCountsNothing()
     auto pass = run();
     QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
     QCOMPARE(pass->savedCount(), 0);
-    QCOMPARE(view_->notices.back().message, "校正箇所はありませんでした。");
+    QCOMPARE(pass->unsavedCount(), 1);
+    QCOMPARE(view_->notices.back().message, "校正したファイルを保存できませんでした。");
+    QCOMPARE(
+        view_->notices.back().summary.value_or(""), "1 ファイル中 1 ファイルは保存できませんでした（1 ヶ所の校正）");
     QCOMPARE(QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -1521,6 +1529,105 @@ void TestPass::lateSaveFailureNamesItsFile()
     QCOMPARE(QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden).size(), 4 + written);
     QVERIFY(app_->dropItem.empty());
     QVERIFY(!app_->isWorking);
+}
+
+void TestPass::theFirstSaveThatFailedIsNamed_data()
+{
+    QTest::addColumn<bool>("atFlush"); // else at the write
+    QTest::addColumn<int>("error");
+    QTest::newRow("the flush fails") << true << EIO;
+    QTest::newRow("the disk is full") << false << ENOSPC;
+}
+
+void TestPass::theFirstSaveThatFailedIsNamed()
+{
+    // Among eight outputs, the fifth's save fails, and the sixth's fails
+    // before it: the failure message names the fifth file, and the end
+    // notice counts both as not saved.
+    QFETCH(bool, atFlush);
+    QFETCH(int, error);
+    struct FailingDisk : FileCalls {
+        bool atFlush = true;
+        int error = EIO;
+        std::mutex mutex;
+        std::condition_variable sixthFailed;
+        bool sixthHasFailed = false;
+        std::map<int, std::string> bytesOf; // what each open file was given
+        FailingDisk() { setFileCalls(this); }
+        ~FailingDisk() override { setFileCalls(nullptr); }
+        // The outputs of the fifth and the sixth file fail; the fifth's
+        // once the sixth's has.
+        bool fails(const std::string& bytes)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (bytes == "y6") {
+                sixthHasFailed = true;
+                sixthFailed.notify_all();
+            } else if (bytes == "y5") {
+                sixthFailed.wait_for(lock, std::chrono::seconds(30), [this] { return sixthHasFailed; });
+            } else {
+                return false;
+            }
+            errno = error;
+            return true;
+        }
+        ssize_t write(int fd, const void* data, size_t size) override
+        {
+            const std::string bytes(static_cast<const char*>(data), size);
+            if (!atFlush && fails(bytes))
+                return -1;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                bytesOf[fd] = bytes;
+            }
+            return FileCalls::write(fd, data, size);
+        }
+        int fsync(int fd) override
+        {
+            std::string bytes;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                bytes = bytesOf[fd];
+            }
+            if (atFlush && fails(bytes))
+                return -1;
+            return FileCalls::fsync(fd);
+        }
+        int close(int fd) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                bytesOf.erase(fd);
+            }
+            return FileCalls::close(fd);
+        }
+    } disk;
+    disk.atFlush = atFlush;
+    disk.error = error;
+    app_->prefAlarmType = "dialog";
+    writeDictionary({{"x", "y", "", ""}});
+    for (int i = 1; i <= 8; ++i)
+        input(std::to_string(i) + ".txt", "x" + std::to_string(i));
+    auto pass = run();
+    QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
+    QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
+        QString::fromStdString("ファイル: " + inDir_ + "/5.txt\nファイルを読み書きできません。"));
+    int written = 0;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string out = output(std::to_string(i) + "[fixed].txt");
+        if (exists(out)) {
+            ++written;
+            QCOMPARE(q(readBytes(out)), q("y" + std::to_string(i)));
+        }
+    }
+    QVERIFY(!exists(output("5[fixed].txt")));
+    QVERIFY(!exists(output("6[fixed].txt")));
+    QCOMPARE(pass->savedCount(), written);
+    QCOMPARE(pass->unsavedCount(), 2);
+    QVERIFY2(view_->notices.back().summary.value_or("").ends_with("、2 ファイルは保存できませんでした"),
+        view_->notices.back().summary.value_or("").c_str());
+    // No temporary file is left.
+    QCOMPARE(QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden).size(), 8 + written);
 }
 
 void TestPass::questionsWaitForEarlierSaves()

@@ -180,26 +180,36 @@ void TestSavesAside::failuresComeBackInTheirTurn_data()
     // One letter a save, in the order they are started, each named by its
     // number: w is written, f fails; a capital one is held until the first
     // gathering has been made. A collect is made once every save not held
-    // has ended; a settle waits for them itself. Each gives "written" or
-    // "written failed-save".
+    // has ended; a settle waits for them itself, and a count is a settle that
+    // asks for no failure. Each gives "written" or "written failed-save".
+    // Then how many failed, each counted once.
     QTest::addColumn<QString>("saves");
     QTest::addColumn<QStringList>("gatherings");
-    QTest::newRow("a failure that has ended") << "wfw" << QStringList{"collect 1 2", "collect 1"};
-    QTest::newRow("a failure first") << "fw" << QStringList{"collect 0 1", "collect 1"};
-    QTest::newRow("failures one after another") << "wffw" << QStringList{"collect 1 2", "collect 0 3", "collect 1"};
-    QTest::newRow("a failure still under way") << "wFw" << QStringList{"collect 1", "collect 0 2", "collect 1"};
-    QTest::newRow("a failure behind a save under way") << "Wfw" << QStringList{"collect 0", "collect 1 2", "collect 1"};
-    QTest::newRow("no failure") << "www" << QStringList{"collect 3"};
+    QTest::addColumn<int>("failed");
+    QTest::newRow("a failure that has ended") << "wfw" << QStringList{"collect 1 2", "collect 1"} << 1;
+    QTest::newRow("a failure first") << "fw" << QStringList{"collect 0 1", "collect 1"} << 1;
+    QTest::newRow("failures one after another")
+        << "wffw" << QStringList{"collect 1 2", "collect 0 3", "collect 1"} << 2;
+    QTest::newRow("a failure still under way") << "wFw" << QStringList{"collect 1", "collect 0 2", "collect 1"} << 1;
+    QTest::newRow("a failure behind a save under way")
+        << "Wfw" << QStringList{"collect 0", "collect 1 2", "collect 1"} << 1;
+    QTest::newRow("no failure") << "www" << QStringList{"collect 3"} << 0;
     QTest::newRow("settled after a failure still under way")
-        << "wFw" << QStringList{"collect 1", "settle 0 2", "settle 1"};
+        << "wFw" << QStringList{"collect 1", "settle 0 2", "settle 1"} << 1;
     QTest::newRow("failures one after another, settled")
-        << "wffw" << QStringList{"settle 1 2", "settle 0 3", "settle 1"};
+        << "wffw" << QStringList{"settle 1 2", "settle 0 3", "settle 1"} << 2;
+    QTest::newRow("a failure, and the ones after it counted")
+        << "wwfwFfw" << QStringList{"collect 2 3", "count 2"} << 3;
+    QTest::newRow("a failure still under way, and the ones after it counted")
+        << "wFffw" << QStringList{"collect 1", "settle 0 2", "count 1"} << 3;
+    QTest::newRow("failures counted only") << "fwFf" << QStringList{"count 1"} << 3;
 }
 
 void TestSavesAside::failuresComeBackInTheirTurn()
 {
     QFETCH(QString, saves);
     QFETCH(QStringList, gatherings);
+    QFETCH(int, failed);
     SavesAside aside(4, 8);
     Gate gate; // opened before the saves' ending waits for what it holds
     size_t held = 0;
@@ -225,7 +235,7 @@ void TestSavesAside::failuresComeBackInTheirTurn()
             written = aside.collect(failure);
         } else {
             gate.open();
-            written = aside.settle(napping, &failure);
+            written = aside.settle(napping, expected.startsWith("count ") ? nullptr : &failure);
         }
         QString got = QString::number(written);
         if (failure.error) {
@@ -242,6 +252,7 @@ void TestSavesAside::failuresComeBackInTheirTurn()
         held = 0;
     }
     QVERIFY(aside.empty());
+    QCOMPARE(aside.failed(), size_t(failed));
 }
 
 void TestSavesAside::settlingCountsEverySaveWritten()
@@ -254,6 +265,7 @@ void TestSavesAside::settlingCountsEverySaveWritten()
         }),
             napping);
     QCOMPARE(saves.settle(napping, nullptr), 3);
+    QCOMPARE(saves.failed(), size_t(3));
     QVERIFY(saves.empty());
 }
 
