@@ -28,6 +28,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -343,7 +344,8 @@ int main(int argc, char** argv)
         if (QFileInfo(QString::fromStdString(path)).size() != qint64(bytes.size()))
             writeAll(path, bytes);
     };
-    for (const char* sub : {"app/Dictionary", "in/one", "in/big", "in/many", "in/single", "plain"})
+    for (const char* sub :
+        {"app/Dictionary", "in/one", "in/big", "in/many", "in/single", "in/two", "in/joinedTwo", "plain"})
         QDir().mkpath(QString::fromStdString(work + "/" + sub));
     const QString outs = QString::fromStdString(work + "/out");
     const QString oldOuts = outs + QStringLiteral("-old");
@@ -364,6 +366,21 @@ int main(int argc, char** argv)
         manyFiles.push_back(FolderItem::fromPath(in + name));
         joined += pieces[i];
     }
+    // 2,000 files as a writer's folder holds them: each led by three lines
+    // of its own, the rest about 4 KB of the text.
+    std::vector<FolderItem> twoThousand;
+    std::string joinedTwo;
+    for (size_t i = 0; i < 2000 && i < pieces.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/two/%04zu.txt", i);
+        const std::string bytes
+            = "第" + std::to_string(i + 1) + "章の原稿です。\n校正を待っています。\n以下、本文。\n" + pieces[i];
+        put(in + name, bytes);
+        twoThousand.push_back(FolderItem::fromPath(in + name));
+        joinedTwo += bytes;
+    }
+    put(in + "/joinedTwo/joined.txt", joinedTwo);
+    const std::vector<FolderItem> joinedTwoFile{FolderItem::fromPath(in + "/joinedTwo/joined.txt")};
     std::vector<std::string>().swap(pieces);
     if (!quick) {
         put(in + "/big/reference50.txt", big);
@@ -412,6 +429,26 @@ int main(int argc, char** argv)
         // For a profiler: the pass over the many files alone.
         const Run r = runPass(app, manyFiles, !args.contains("--default"), work + "/out/profile");
         std::printf("10,000 files: %.2f s, main thread %.2f s\n", r.seconds, r.mainCpuSeconds);
+        return 0;
+    }
+    if (args.contains("--two-thousand-only")) {
+        // The 2,000 files against one file of their text, in turn, five
+        // times each way; the medians.
+        for (const bool fast : {true, false}) {
+            std::vector<double> many, one, cpu;
+            for (int k = 0; k < 5; ++k) {
+                const Run m = runPass(app, twoThousand, fast, work + "/out/two" + std::to_string(k));
+                many.push_back(m.seconds);
+                cpu.push_back(m.mainCpuSeconds);
+                one.push_back(runPass(app, joinedTwoFile, fast, work + "/out/joinedTwo" + std::to_string(k)).seconds);
+            }
+            auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            std::printf("%s mode: 2,000 files %.3f s (main thread %.3f s), one file %.3f s, ratio %.2f\n",
+                fast ? "fast" : "default", median(many), median(cpu), median(one), median(many) / median(one));
+        }
         return 0;
     }
     if (args.contains("--fifty-only")) {
@@ -474,6 +511,10 @@ int main(int argc, char** argv)
         fastMany = runPass(app, manyFiles, true, out + "/fastMany");
         defMany = runPass(app, manyFiles, false, out + "/defaultMany");
     }
+    const Run fastJoinedTwo = runPass(app, joinedTwoFile, true, out + "/fastJoinedTwo");
+    const Run fastTwo = runPass(app, twoThousand, true, out + "/fastTwo");
+    const Run defJoinedTwo = runPass(app, joinedTwoFile, false, out + "/defaultJoinedTwo");
+    const Run defTwo = runPass(app, twoThousand, false, out + "/defaultTwo");
 
     std::printf("  %-44s %10s %-3s  %-34s\n", "", "figure", "", "target");
     std::printf("1 MB\n");
@@ -516,6 +557,13 @@ int main(int argc, char** argv)
             fmt("<= 1.5 x one file = %.2f s", 1.5 * defSingle.seconds), defMany.seconds <= 1.5 * defSingle.seconds);
         line("rules searched, 10,000 files, fast mode", 100 * fastMany.searchedShare, "%", "", true, false);
     }
+    std::printf("2,000 files of about 4 KB led by three lines each, against one file of their text\n");
+    line("one file, fast mode", fastJoinedTwo.seconds, "s", "", true, false);
+    line("one file, default mode", defJoinedTwo.seconds, "s", "", true, false);
+    line("2,000 files, fast mode", fastTwo.seconds, "s", fmt("<= 1.5 x one file = %.3f s", 1.5 * fastJoinedTwo.seconds),
+        fastTwo.seconds <= 1.5 * fastJoinedTwo.seconds);
+    line("2,000 files, default mode", defTwo.seconds, "s",
+        fmt("<= 1.5 x one file = %.3f s", 1.5 * defJoinedTwo.seconds), defTwo.seconds <= 1.5 * defJoinedTwo.seconds);
     std::printf("Longest wait of the event loop during a pass\n");
     struct Named {
         const char* name;
