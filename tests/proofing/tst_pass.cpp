@@ -95,14 +95,13 @@ public:
     SlowDisk() { setFileCalls(this); }
     ~SlowDisk() override { setFileCalls(nullptr); }
 
-    int fsync(int fd) override
-    {
-        if (!slow.empty() && pathOf(fd).find(slow) != std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        return FileCalls::fsync(fd);
-    }
+    // The save of a file whose name holds `slow` takes long to end: its
+    // rename into place waits (a temporary file made unnamed has no name to
+    // know it by before).
     int rename(const char* from, const char* to) override
     {
+        if (!slow.empty() && std::string(to).find(slow) != std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
         if (!failing.empty() && std::string(to).find(failing) != std::string::npos) {
             errno = EIO;
             return -1;
