@@ -3,42 +3,20 @@
 // chosen, and Cmd+W closes it.
 
 #include "support/Desktop.h"
-#include "support/Wait.h"
 
 #include <QProcess>
 #include <QTest>
 
+using tv::test::activateWindow;
+using tv::test::chooseFromLastMenu;
 using tv::test::StartedProgram;
-using tv::test::waitFor;
+using tv::test::waitForNoWindow;
+using tv::test::waitForWindow;
 using tv::test::windowsNamed;
 using tv::test::xdotool;
 
 class TestHelpDisplay : public QObject {
     Q_OBJECT
-private:
-    // Opens the Help menu of the frame window with the keyboard and
-    // chooses the item that many rows above its end; true when a window of
-    // that title showed.
-    static bool chooseFromHelp(const QString& frame, int fromEnd, const QString& title)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            xdotool({"windowactivate", "--sync", frame});
-            QTest::qWait(150);
-            // Help is the last menu: Left from the first one wraps to it.
-            for (const char* key : {"alt", "Left", "Down"}) {
-                xdotool({"key", key});
-                QTest::qWait(300);
-            }
-            for (int i = 0; i < fromEnd; ++i)
-                xdotool({"key", "Up"});
-            xdotool({"key", "Return"});
-            if (waitFor([&] { return !windowsNamed(title).isEmpty(); }, 5000))
-                return true;
-            for (int i = 0; i < 3; ++i)
-                xdotool({"key", "Escape"});
-        }
-        return false;
-    }
 
 private slots:
     void manualsOpenOneHelpWindow()
@@ -46,23 +24,21 @@ private slots:
         StartedProgram program(QStringLiteral("tst_help_display"));
         QVERIFY(program.start());
         QProcess& tesvora = program.process;
-        QString frame;
-        QVERIFY(waitFor([&] {
-            const QSet<QString> found = windowsNamed(QStringLiteral("^Tesvora$"));
-            frame = found.isEmpty() ? QString() : *found.begin();
-            return !frame.isEmpty();
-        }));
+        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
+        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
 
-        // The menu ends with 正規表現マニュアル and お試し検索パレット.
-        QVERIFY(chooseFromHelp(frame, 2, QStringLiteral("^正規表現マニュアル$")));
-        QVERIFY(chooseFromHelp(frame, 3, QStringLiteral("^Tesvora マニュアル$")));
+        // Help is the last menu; it ends with 正規表現マニュアル and
+        // お試し検索パレット.
+        const QString grep = chooseFromLastMenu(frame, 2, QStringLiteral("^正規表現マニュアル$"));
+        QVERIFY(!grep.isEmpty());
+        const QString help = chooseFromLastMenu(frame, 3, QStringLiteral("^Tesvora マニュアル$"));
+        QVERIFY(!help.isEmpty());
         // The same window, now on the other page.
+        QCOMPARE(help, grep);
         QVERIFY(windowsNamed(QStringLiteral("^正規表現マニュアル$")).isEmpty());
-        const QString help = *windowsNamed(QStringLiteral("^Tesvora マニュアル$")).begin();
-        xdotool({"windowactivate", "--sync", help});
-        QTest::qWait(150);
+        QVERIFY2(activateWindow(help), "the help window did not take the focus");
         xdotool({"key", "ctrl+w"});
-        QVERIFY(waitFor([&] { return windowsNamed(QStringLiteral("^Tesvora マニュアル$")).isEmpty(); }));
+        QVERIFY(waitForNoWindow(QStringLiteral("^Tesvora マニュアル$")));
         QCOMPARE(tesvora.state(), QProcess::Running);
 
         tesvora.terminate();

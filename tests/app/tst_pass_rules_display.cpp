@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using tv::test::activateWindow;
 using tv::test::StartedProgram;
 using tv::test::waitFor;
 using tv::test::windowsNamed;
@@ -72,7 +73,7 @@ private slots:
         // Esc skips the match; the pass goes on to the missing script.
         QString notice;
         for (int attempt = 0; attempt < 5 && notice.isEmpty(); ++attempt) {
-            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), pass});
+            activateWindow(pass);
             xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
             waitFor(
                 [&] {
@@ -90,8 +91,7 @@ private slots:
         // notice back for the same rule, and it is given again.
         bool ended = false;
         for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), notice});
-            QTest::qWait(150);
+            activateWindow(notice);
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+period")});
             tv::test::answerWithKey(notice, QStringLiteral("Return"));
             ended = waitFor([] { return windowsNamed(QStringLiteral("校正")).isEmpty(); }, 3000);

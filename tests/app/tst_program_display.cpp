@@ -8,7 +8,6 @@
 #include "support/Wait.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,7 +20,11 @@
 using tv::test::readFile;
 using tv::test::writeFile;
 
+using tv::test::activateWindow;
+using tv::test::programAnswers;
 using tv::test::waitFor;
+using tv::test::waitForNoWindow;
+using tv::test::waitForWindow;
 using tv::test::windowsNamed;
 using tv::test::xdotool;
 
@@ -67,15 +70,9 @@ private:
     // Waits for the save dialog and gives it the keys.
     QString saveDialog()
     {
-        QString id;
-        waitFor([&] {
-            const QSet<QString> found = windowsNamed(QStringLiteral("^名前を付けて保存"));
-            if (!found.isEmpty())
-                id = *found.begin();
-            return !id.isEmpty();
-        });
-        if (!id.isEmpty())
-            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        const QString id = waitForWindow(QStringLiteral("^名前を付けて保存"));
+        if (!id.isEmpty() && !activateWindow(id))
+            return {};
         return id;
     }
 
@@ -110,7 +107,7 @@ private slots:
         const QString dialog = saveDialog();
         QVERIFY2(!dialog.isEmpty(), "the save dialog did not show");
         // The pass waits for the answer with the program alive and serving.
-        QTest::qWait(2000);
+        QVERIFY2(programAnswers(), "the program does not answer while the dialog waits");
         QCOMPARE(program_.state(), QProcess::Running);
         QVERIFY(!windowsNamed(QStringLiteral("^名前を付けて保存")).isEmpty());
 
@@ -120,7 +117,7 @@ private slots:
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY2(waitFor([&] { return readFile(target.toStdString()) == "明日はできる。\r\n"; }),
             readFile(target.toStdString()).c_str());
-        QVERIFY(waitFor([] { return windowsNamed(QStringLiteral("^名前を付けて保存")).isEmpty(); }));
+        QVERIFY(waitForNoWindow(QStringLiteral("^名前を付けて保存")));
         QCOMPARE(program_.state(), QProcess::Running);
         QCOMPARE(readFile(spath(QStringLiteral("in/memo.txt"))), std::string("明日は出来る。\r\n"));
     }
@@ -129,8 +126,7 @@ private slots:
     {
         QVERIFY(program_.state() == QProcess::Running);
         // Wait until the last pass has ended and its windows are gone.
-        QVERIFY2(waitFor([] { return windowsNamed(QStringLiteral("校正")).isEmpty(); }),
-            qPrintable(tv::test::shownWindows()));
+        QVERIFY2(waitForNoWindow(QStringLiteral("校正")), qPrintable(tv::test::shownWindows()));
         const QSet<QString> before = windowsNamed(QStringLiteral("^Tesvora$"));
         QVERIFY(openDocument(path(QStringLiteral("in/note.txt"))));
         const QString dialog = saveDialog();
@@ -147,12 +143,11 @@ private slots:
             return !notice.isEmpty();
         }),
             "no notice after the cancelled dialog");
-        QTest::qWait(500);
+        QVERIFY2(programAnswers(), "the program does not answer while the notice waits");
         QCOMPARE(program_.state(), QProcess::Running);
         QVERIFY(!windowsNamed(QStringLiteral("校正中")).isEmpty());
         QVERIFY2(tv::test::answerWithKey(notice, QStringLiteral("Return")), qPrintable(tv::test::shownWindows()));
-        QVERIFY2(waitFor([] { return windowsNamed(QStringLiteral("校正")).isEmpty(); }),
-            qPrintable(tv::test::shownWindows()));
+        QVERIFY2(waitForNoWindow(QStringLiteral("校正")), qPrintable(tv::test::shownWindows()));
         QCOMPARE(program_.state(), QProcess::Running);
         QVERIFY(!QFile::exists(path(QStringLiteral("in/note[fixed].txt"))));
         QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("chosen.txt")});

@@ -3,47 +3,30 @@
 // screen): the pass that confirms shows its window held to the screen, the
 // program lives through it, and what it stores at quit is the held frame.
 
+#include "support/Desktop.h"
 #include "support/Files.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
+using tv::test::activateWindow;
+using tv::test::kDesktopPollMs;
+using tv::test::programAnswers;
 using tv::test::readFile;
+using tv::test::waitFor;
+using tv::test::waitForNoWindow;
 using tv::test::writeFile;
+using tv::test::xdotool;
 
 namespace {
 
 // The screen of with-display.sh.
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
-
-QString xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-bool within(const std::function<bool()>& condition, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
 
 // Thirty CR-ended lines: the output beside its source, no notices, the
 // confirmation window's frame as given.
@@ -100,16 +83,18 @@ private slots:
 
         // The confirmation window shows, on the screen, and the program lives.
         QString id;
-        QVERIFY2(within([&] {
-            id = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             QStringLiteral("校正中")})
-                     .section(QLatin1Char('\n'), 0, 0);
-            return !id.isEmpty() || program.state() == QProcess::NotRunning;
-        }),
+        QVERIFY2(waitFor(
+                     [&] {
+                         id = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--name"), QStringLiteral("校正中")})
+                                  .section(QLatin1Char('\n'), 0, 0);
+                         return !id.isEmpty() || program.state() == QProcess::NotRunning;
+                     },
+                     20000, kDesktopPollMs),
             "no confirmation window");
         QCOMPARE(program.state(), QProcess::Running);
         QVERIFY(!id.isEmpty());
-        QTest::qWait(500);
+        QVERIFY2(programAnswers(), "the program does not answer with the window shown");
         QCOMPARE(program.state(), QProcess::Running);
         const QString shape = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
         int x = 0, y = 0, width = 0, height = 0;
@@ -129,13 +114,9 @@ private slots:
 
         // Esc skips the match ("次を検索"): the pass ends with nothing to
         // change.
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        QVERIFY2(activateWindow(id), "the confirmation window did not take the focus");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QVERIFY(within([&] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                               QStringLiteral("校正中")})
-                .isEmpty();
-        }));
+        QVERIFY(waitForNoWindow(QStringLiteral("校正中")));
         QCOMPARE(program.state(), QProcess::Running);
 
         program.terminate();

@@ -11,8 +11,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
+using tv::test::activateWindow;
+using tv::test::movePointer;
+using tv::test::waitForNoWindow;
+using tv::test::waitForTitle;
+using tv::test::waitForWindow;
+using tv::test::windowOrigin;
+using tv::test::windowTitle;
 using tv::test::xdotool;
 
 namespace {
@@ -32,37 +38,10 @@ void writeAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// The first window whose name matches, waited for.
-QString windowNamed(const QString& pattern)
-{
-    for (int i = 0; i < 100; ++i) {
-        const QString ids = xdotool({"search", "--onlyvisible", "--name", pattern});
-        if (!ids.isEmpty())
-            return ids.split(QLatin1Char('\n')).first();
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-bool windowGone(const QString& pattern)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (xdotool({"search", "--onlyvisible", "--name", pattern}).isEmpty())
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
 // Waits until the file holds the bytes.
 bool fileBecomes(const QString& path, const QByteArray& bytes)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (readAll(path) == bytes)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
+    return tv::test::waitFor([&] { return readAll(path) == bytes; }, 20000, tv::test::kDesktopPollMs);
 }
 
 // Where the window stands on the screen and its size, as the X server says.
@@ -85,13 +64,6 @@ struct Running {
         }
     }
 };
-
-void activate(const QString& id)
-{
-    xdotool({"windowactivate", "--sync", id});
-    xdotool({"windowfocus", "--sync", id});
-    QThread::msleep(300);
-}
 
 } // namespace
 
@@ -122,59 +94,64 @@ private slots:
         QVERIFY(program.waitForStarted());
         Running running{program};
 
-        const QString frame = windowNamed(QStringLiteral("^Tesvora$"));
+        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
         QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
-        activate(frame);
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
         // "選択中の辞書": the current dictionary is the only one, a.dict.
         xdotool({"key", "ctrl+e"});
         const QString title = QStringLiteral("a.dict");
-        QString editor = windowNamed(title);
+        QString editor = waitForWindow(title);
         QVERIFY2(!editor.isEmpty(), "the editor did not open");
-        activate(editor);
+        QVERIFY2(activateWindow(editor), "the editor did not take the focus");
+        const QString savedTitle = windowTitle(editor);
+        // Unsaved changes mark the title.
+        const QString changedTitle = savedTitle + QLatin1Char('*');
         const QString firstPlace = placeOf(editor);
 
-        // "新規" (content 10, 40, 79 x 20, below the menu bar), then type the
-        // rule; Return moves on to the replacement field.
+        // "新規" (content 10, 40, 79 x 20, below the menu bar) adds a rule and
+        // marks the window changed; the rule typed, Return moves on to the
+        // replacement field.
         const QString menuBottom = QStringLiteral("75");
         xdotool({"mousemove", "--window", editor, "45", menuBottom});
         xdotool({"click", "1"});
-        QThread::msleep(300);
+        QVERIFY2(waitForTitle(editor, changedTitle), qPrintable(windowTitle(editor)));
         xdotool({"type", "--delay", "50", "abc"});
         xdotool({"key", "Return"});
         xdotool({"type", "--delay", "50", "xyz"});
-        QThread::msleep(300);
         xdotool({"key", "ctrl+s"});
         const QByteArray saved = header + "K\tk\t--------\tc\rabc\txyz\t--------\t\r";
         QVERIFY2(fileBecomes(dict, saved), readAll(dict).constData());
+        QVERIFY2(waitForTitle(editor, savedTitle), qPrintable(windowTitle(editor)));
 
         // Closed without a question (saved), then opened again from the menu.
         xdotool({"key", "ctrl+w"});
-        QVERIFY(windowGone(title));
-        activate(frame);
+        QVERIFY(waitForNoWindow(title));
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
         xdotool({"key", "ctrl+e"});
-        editor = windowNamed(title);
+        editor = waitForWindow(title);
         QVERIFY2(!editor.isEmpty(), "the editor did not open again");
-        activate(editor);
-        QCOMPARE(placeOf(editor), firstPlace);
+        QVERIFY2(activateWindow(editor), "the editor did not take the focus");
+        QVERIFY2(tv::test::waitFor([&] { return placeOf(editor) == firstPlace; }, 20000, tv::test::kDesktopPollMs),
+            qPrintable(placeOf(editor) + QStringLiteral("\ninstead of\n") + firstPlace));
         // Saving again writes the same frame: the window is where it was.
         writeAll(dict, QByteArray());
         xdotool({"key", "ctrl+s"});
         QVERIFY2(fileBecomes(dict, saved), readAll(dict).constData());
 
         // A real drag of the first rule below the last one moves it there,
-        // once. Rows: the list's top is 251 below the content's, its heading
-        // and rows each some 20 to 30 high, below a menu bar of some 20.
-        const QString x = QStringLiteral("100");
-        xdotool({"mousemove", "--window", editor, x, "305"});
-        xdotool({"click", "1"});
-        QThread::msleep(300);
+        // once: pressed on the row, moved in steps, let go. Rows: the list's
+        // top is 251 below the content's, its heading and rows each some 20
+        // to 30 high, below a menu bar of some 20. Each step waits for the
+        // pointer to stand there; the program takes them in order.
+        const QPoint origin = windowOrigin(editor);
+        const int x = 100;
+        QVERIFY(movePointer(origin + QPoint(x, 305)));
         xdotool({"mousedown", "1"});
-        for (const char* y : {"310", "320", "335", "350", "365", "375", "380"}) {
-            xdotool({"mousemove", "--window", editor, x, y});
-            QThread::msleep(60);
-        }
+        for (int y : {310, 320, 335, 350, 365, 375, 380})
+            QVERIFY(movePointer(origin + QPoint(x, y)));
         xdotool({"mouseup", "1"});
-        QThread::msleep(500);
+        // The move marks the window changed.
+        QVERIFY2(waitForTitle(editor, changedTitle), "the drop moved no rule");
         xdotool({"key", "ctrl+s"});
         const QByteArray moved = header + "abc\txyz\t--------\t\rK\tk\t--------\tc\r";
         QVERIFY2(fileBecomes(dict, moved), readAll(dict).constData());

@@ -7,7 +7,6 @@
 #include "support/Files.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,43 +15,23 @@
 #include <string>
 #include <vector>
 
+using tv::test::activateWindow;
+using tv::test::waitFor;
+using tv::test::waitForNewWindow;
+using tv::test::waitForNoWindow;
+using tv::test::waitForWindow;
+using tv::test::windowsNamed;
 using tv::test::xdotool;
 
 namespace {
 
-// Runs xdotool (or another tool) and answers what it printed.
+// Runs a tool and answers what it printed.
 QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The first window whose name matches, waiting for it (empty after 20 s).
-QString waitForWindow(const QString& name)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000) {
-        const QString found = xdotool({"search", "--onlyvisible", "--name", name});
-        if (!found.isEmpty())
-            return found.split(QLatin1Char('\n')).first();
-        QTest::qWait(100);
-    }
-    return {};
-}
-
-bool waitForNoWindow(const QString& name)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000) {
-        if (xdotool({"search", "--onlyvisible", "--name", name}).isEmpty())
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
 }
 
 std::vector<std::string> lines(const std::string& path)
@@ -68,16 +47,10 @@ std::vector<std::string> lines(const std::string& path)
     return out;
 }
 
+// Waits until the preferences file has all its thirty lines.
 bool waitForFile(const std::string& path)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000) {
-        if (lines(path).size() == 30)
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    return waitFor([&] { return lines(path).size() == 30; }, 20000, tv::test::kDesktopPollMs);
 }
 
 } // namespace
@@ -127,19 +100,20 @@ private slots:
     void returnStoresFromTheMenu()
     {
         const QString frame = waitForWindow("^Tesvora$");
-        xdotool({"windowactivate", "--sync", frame});
-        // "編集" in the frame window's menu bar, then its last item, "環境設定...".
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
+        // "編集" in the frame window's menu bar, then, once the menu shows,
+        // its last item, "環境設定...".
+        const QSet<QString> before = windowsNamed(".*");
         xdotool({"mousemove", "--window", frame, "85", "10", "click", "1"});
-        QTest::qWait(500);
+        QVERIFY2(!waitForNewWindow(before).isEmpty(), "the menu did not open");
         xdotool({"key", "Up", "Return"});
         const QString prefs = waitForWindow("^環境設定$");
         QVERIFY2(!prefs.isEmpty(), "no preferences window");
-        xdotool({"windowactivate", "--sync", prefs});
-        QTest::qWait(300);
+        QVERIFY2(activateWindow(prefs), "the preferences window did not take the focus");
         // The page "フィルタ": the second toolbar button, under the menu bar.
+        // Its first field has the focus now that the page before is hidden
+        // (the program takes the click before the keys that follow).
         xdotool({"mousemove", "--window", prefs, "100", "45", "click", "1"});
-        QTest::qWait(300);
-        // Its first field has the focus now that the page before is hidden.
         xdotool({"key", "ctrl+a"});
         xdotool({"type", "--delay", "20", "TEXT,memo"});
         shot("filter-page");
@@ -157,12 +131,11 @@ private slots:
     {
         QFile::remove(QString::fromStdString(prefs_));
         const QString frame = waitForWindow("^Tesvora$");
-        xdotool({"windowactivate", "--sync", frame});
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
         xdotool({"key", "ctrl+comma"});
         const QString prefs = waitForWindow("^環境設定$");
         QVERIFY2(!prefs.isEmpty(), "no preferences window");
-        xdotool({"windowactivate", "--sync", prefs});
-        QTest::qWait(300);
+        QVERIFY2(activateWindow(prefs), "the preferences window did not take the focus");
         // Fast mode, the page's first box, ticked and then dropped.
         xdotool({"key", "space"});
         shot("escape");
@@ -178,12 +151,11 @@ private slots:
     {
         QFile::remove(QString::fromStdString(prefs_));
         const QString frame = waitForWindow("^Tesvora$");
-        xdotool({"windowactivate", "--sync", frame});
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
         xdotool({"key", "ctrl+comma"});
         const QString prefs = waitForWindow("^環境設定$");
         QVERIFY2(!prefs.isEmpty(), "no preferences window");
-        xdotool({"windowactivate", "--sync", prefs});
-        QTest::qWait(300);
+        QVERIFY2(activateWindow(prefs), "the preferences window did not take the focus");
         xdotool({"key", "space"});
         // The window manager's close, as the close box asks for it.
         xdotool({"key", "alt+F4"});

@@ -19,9 +19,22 @@ for _ in $(seq 200); do
   [ -s "$numfile" ] && break
   sleep 0.05
 done
+if [ ! -s "$numfile" ]; then
+  echo "with-display.sh: Xvfb did not start" >&2
+  exit 1
+fi
 display=":$(head -n 1 "$numfile" | tr -d '[:space:]')"
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 0.3
+# The window manager is up once it has named its check window on the root
+# window; before that no frame, focus or placement would be its.
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "with-display.sh: the window manager did not start" >&2
+  exit 1
+fi
 dbus-run-session -- "$@"

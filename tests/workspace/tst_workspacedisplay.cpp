@@ -9,41 +9,52 @@
 #include "support/Wait.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <string>
 
 using tv::test::readFile;
 using tv::test::writeFile;
 
+using tv::test::activateWindow;
+using tv::test::kDesktopPollMs;
 using tv::test::waitFor;
+using tv::test::waitForTitle;
+using tv::test::waitForWindow;
+using tv::test::windowsNamed;
+using tv::test::windowTitle;
 using tv::test::xdotool;
 
 namespace {
 
-// Answers the modal dialog that a click or a key opens over a window: waits
-// for it to take the focus, types the path into it, and waits for the
-// window to have the focus again.
-bool answerDialog(const QString& window, const std::string& path)
+// Answers the modal dialog that a click or a key opened over a window (the
+// front window, not among those shown before): gives it the keys, types the path into
+// its name field in place of what it held, and gives the window the keys
+// again once the dialog has gone. What went wrong, or empty.
+QString answerDialog(const QString& window, const QSet<QString>& before, const std::string& path)
 {
-    if (!waitFor([&] {
-            const QString active = xdotool({"getactivewindow"});
-            return !active.isEmpty() && active != window;
-        }))
-        return false;
-    QTest::qWait(300);
+    QString dialog;
+    if (!waitFor(
+            [&] {
+                dialog = xdotool({"getactivewindow"});
+                return !dialog.isEmpty() && !before.contains(dialog);
+            },
+            20000, kDesktopPollMs))
+        return QStringLiteral("no dialog came to the front");
+    if (!activateWindow(dialog))
+        return QStringLiteral("the dialog did not take the focus");
+    xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "20", QString::fromStdString(path)});
     xdotool({"key", "Return"});
-    if (!waitFor([&] { return xdotool({"getactivewindow"}) == window; }))
-        return false;
-    // The program takes the focus back before the next key reaches it.
-    QTest::qWait(300);
-    return true;
+    if (!waitFor([&] { return !windowsNamed(".*").contains(dialog); }, 20000, kDesktopPollMs))
+        return QStringLiteral("the dialog stayed:\n") + tv::test::shownWindows();
+    if (!activateWindow(window))
+        return QStringLiteral("the window did not take the focus again");
+    return {};
 }
 
 void screenshot()
@@ -81,17 +92,19 @@ private slots:
         program.start(dir.path() + "/app/tesvora", {QString::fromStdString(work)});
         QVERIFY(program.waitForStarted());
 
-        QString window;
-        QVERIFY(waitFor([&] {
-            window = xdotool({"search", "--name", "ワークスペース \"job.work\""}).section('\n', 0, 0);
-            return !window.isEmpty();
-        }));
-        QTest::qWait(500);
-        xdotool({"windowactivate", "--sync", window});
+        const QString window = waitForWindow("ワークスペース \"job.work\"");
+        QVERIFY2(!window.isEmpty(), "the workspace window did not show");
+        QVERIFY2(activateWindow(window), "the workspace window did not take the focus");
+        const QString title = windowTitle(window);
         // The add-file button: the fourth of the row, below the menu bar.
+        QSet<QString> before = windowsNamed(".*");
         xdotool({"mousemove", "--window", window, "223", "48", "click", "1"});
         const std::string path = root + "/in/t.txt";
-        QVERIFY(answerDialog(window, path));
+        QString failure = answerDialog(window, before, path);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The file listed marks the window changed: a key sent before then
+        // would reach the program while it still waits for the dialog.
+        QVERIFY2(waitForTitle(window, title + "*"), qPrintable(windowTitle(window)));
         xdotool({"key", "ctrl+s"});
         const std::string expected = "Tesvora Workspace,100,120,490,200\ra.dict\t\rt.txt\t" + path + "\r";
         const bool saved = waitFor([&] { return readFile(work) != "Tesvora Workspace,100,120,490,200\ra.dict\t\r"; });
@@ -104,27 +117,28 @@ private slots:
         // A new workspace: a dictionary through the real open dialog, then
         // the real save dialog names its file, and the window its title.
         xdotool({"key", "ctrl+alt+n"});
-        QString untitled;
-        QVERIFY(waitFor([&] {
-            untitled = xdotool({"search", "--name", "新規ワークスペース 1"}).section('\n', 0, 0);
-            return !untitled.isEmpty();
-        }));
-        QTest::qWait(500);
-        xdotool({"windowactivate", "--sync", untitled});
+        const QString untitled = waitForWindow("新規ワークスペース 1");
+        QVERIFY2(!untitled.isEmpty(), "the new workspace window did not show");
+        QVERIFY2(activateWindow(untitled), "the new workspace window did not take the focus");
+        const QString untitledTitle = windowTitle(untitled);
+        before = windowsNamed(".*");
         xdotool({"mousemove", "--window", untitled, "137", "48", "click", "1"});
-        QVERIFY(answerDialog(untitled, root + "/app/Dictionary/a.dict"));
+        failure = answerDialog(untitled, before, root + "/app/Dictionary/a.dict");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(waitForTitle(untitled, untitledTitle + "*"), qPrintable(windowTitle(untitled)));
+        before = windowsNamed(".*");
         xdotool({"key", "ctrl+s"});
         const std::string second = root + "/second.work";
-        const bool answered = answerDialog(untitled, second);
-        if (!answered)
+        failure = answerDialog(untitled, before, second);
+        if (!failure.isEmpty())
             screenshot();
-        QVERIFY(answered);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const bool written = waitFor([&] { return QFile::exists(QString::fromStdString(second)); });
         if (!written)
             QProcess::execute(QStringLiteral("import"),
                 {"-window", "root", QStringLiteral(TV_BUILD_DIR) + "/tst_workspacedisplay.png"});
         QVERIFY(written);
-        QVERIFY(waitFor([&] { return !xdotool({"search", "--name", "ワークスペース \"second.work\""}).isEmpty(); }));
+        QVERIFY(!waitForWindow("ワークスペース \"second.work\"").isEmpty());
         const QString bytes = QString::fromStdString(readFile(second));
         QVERIFY2(QRegularExpression(QStringLiteral("\\ATesvora Workspace,-?[0-9]+,-?[0-9]+,490,200\ra\\.dict\t\r\\z"))
                      .match(bytes)
