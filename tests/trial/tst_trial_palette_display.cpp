@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,9 +22,14 @@
 #include "trial/ui/grepWizardWindow.h"
 
 using tv::grepWizardWindow;
+using tv::test::activateWindow;
+using tv::test::chooseFromLastMenu;
+using tv::test::movePointer;
 using tv::test::StartedShell;
 using tv::test::waitFor;
-
+using tv::test::waitForNoWindow;
+using tv::test::waitForWindow;
+using tv::test::windowOrigin;
 using tv::test::xdotool;
 
 namespace {
@@ -34,34 +38,25 @@ namespace {
 // machine is slow, and every wait ends as soon as its condition holds.
 constexpr int kWait = 30000;
 
-// Lets the X server's events reach this process.
-void settle()
-{
-    QTest::qWait(150);
-}
-
 // A click where the user would click: the X server's pointer over the
-// control's middle.
+// control's middle. The events reach this process in the order they were
+// sent, and each check after them waits for the state they lead to.
 void click(QWidget* control, QPoint at = QPoint(-1, -1))
 {
     if (at.x() < 0)
         at = control->rect().center();
-    const QPoint global = control->mapToGlobal(at);
-    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    QVERIFY(movePointer(control->mapToGlobal(at)));
     xdotool({"click", "1"});
-    settle();
 }
 
 void type(const QString& text)
 {
     xdotool({"type", "--delay", "20", text});
-    settle();
 }
 
 void key(const QString& keys)
 {
     xdotool({"key", keys});
-    settle();
 }
 
 QStringList marked(QPlainTextEdit* box)
@@ -70,12 +65,6 @@ QStringList marked(QPlainTextEdit* box)
     for (const QTextEdit::ExtraSelection& s : box->extraSelections())
         out << s.cursor.selectedText();
     return out;
-}
-
-// The X window of a title, or empty.
-QString windowNamed(const QString& title)
-{
-    return xdotool({"search", "--onlyvisible", "--name", title}).section(QLatin1Char('\n'), 0, 0);
 }
 
 // "WIDTHxHEIGHT" of an X window.
@@ -118,7 +107,8 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
     grepWizardWindow& w = grepWizardWindow::instance();
     QWidget* window = w.widget();
     QVERIFY(QTest::qWaitForWindowExposed(window, kWait));
-    xdotool({"windowactivate", "--sync", QString::number(window->winId())});
+    const QString windowId = QString::number(window->winId());
+    QVERIFY(activateWindow(windowId, kWait));
     QVERIFY(QTest::qWaitForWindowActive(window, kWait));
     QTRY_COMPARE_WITH_TIMEOUT(window->size(), QSize(778, 342), kWait);
 
@@ -161,7 +151,8 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
     QTRY_COMPARE_WITH_TIMEOUT(window->height(), 496, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(window->minimumHeight(), 452, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(w.guideButton(0)->isVisible(), kWait);
-    settle();
+    // The window manager has carried the new size out.
+    QVERIFY(waitFor([&] { return windowSize(windowId) == QStringLiteral("778x496"); }, kWait));
     QTRY_COMPARE_WITH_TIMEOUT(triangle->geometry(), triangleAt, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(source->geometry(), sourceAt, kWait);
 
@@ -182,7 +173,7 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
     // A second click on a guide button closes its menu for good: the events
     // that come after it find no menu, and the menu showed once.
     // (The window stands high enough for the menu to open below the button.)
-    xdotool({"windowmove", "--sync", QString::number(window->winId()), "100", "40"});
+    xdotool({"windowmove", "--sync", windowId, "100", "40"});
     QTRY_VERIFY_WITH_TIMEOUT(window->geometry().top() < 200, kWait);
     int shows = 0;
     QObject::connect(w.guideMenu(1), &QMenu::aboutToShow, w.guideMenu(1), [&shows] { ++shows; });
@@ -200,7 +191,7 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
 
     // The window manager resizes the window: the controls follow the bottom
     // edge, the sample stretches; the next fold measures from there.
-    xdotool({"windowsize", "--sync", QString::number(window->winId()), "778", "560"});
+    xdotool({"windowsize", "--sync", windowId, "778", "560"});
     QTRY_COMPARE_WITH_TIMEOUT(window->height(), 560, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(triangle->y(), triangleAt.y() + 64, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(source->height(), sourceAt.height() + 64, kWait);
@@ -211,7 +202,7 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
     QTRY_VERIFY_WITH_TIMEOUT(!w.guideButton(0)->isVisible(), kWait);
     click(triangle);
     QTRY_COMPARE_WITH_TIMEOUT(window->height(), 560, kWait);
-    settle();
+    QVERIFY(waitFor([&] { return windowSize(windowId) == QStringLiteral("778x560"); }, kWait));
     QTRY_COMPARE_WITH_TIMEOUT(triangle->y(), triangleAt.y() + 64, kWait);
 
     // Select All and Close by their keys.
@@ -230,40 +221,21 @@ void TestTrialPaletteDisplay::realProgram()
     QVERIFY(program.start());
     QProcess& tesvora = program.process;
 
-    QString frame;
-    QVERIFY(waitFor([&] { return !(frame = windowNamed(QStringLiteral("^Tesvora$"))).isEmpty(); }));
-    // Help is the last menu; its last item opens the palette. A key that
-    // comes before the menu is up goes elsewhere: then the menus are shut
-    // and the keys pressed again.
-    QString palette;
-    for (int attempt = 0; attempt < 5 && palette.isEmpty(); ++attempt) {
-        xdotool({"windowactivate", "--sync", frame});
-        settle();
-        for (const char* k : {"alt", "Left", "Down"}) {
-            key(QString::fromLatin1(k));
-            QTest::qWait(300);
-        }
-        key(QStringLiteral("Up"));
-        key(QStringLiteral("Return"));
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000 && (palette = windowNamed(QStringLiteral("お試し検索パレット"))).isEmpty())
-            QTest::qWait(50);
-        if (palette.isEmpty())
-            for (int i = 0; i < 3; ++i)
-                key(QStringLiteral("Escape"));
-    }
+    const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
+    QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
+    // Help is the last menu; its last item opens the palette.
+    const QString palette = chooseFromLastMenu(frame, 1, QStringLiteral("お試し検索パレット"));
     QVERIFY(!palette.isEmpty());
     QVERIFY(waitFor([&] { return windowSize(palette) == QStringLiteral("778x342"); }));
 
     // The triangle at 20, 324 unfolds it; Cmd+W closes it.
-    xdotool({"windowactivate", "--sync", palette});
-    xdotool({"mousemove", "--sync", "--window", palette, "29", "333"});
+    QVERIFY(activateWindow(palette));
+    QVERIFY(movePointer(windowOrigin(palette) + QPoint(29, 333)));
     xdotool({"click", "1"});
     QVERIFY2(
         waitFor([&] { return windowSize(palette) == QStringLiteral("778x496"); }), qPrintable(windowSize(palette)));
     key(QStringLiteral("ctrl+w"));
-    QVERIFY(waitFor([&] { return windowNamed(QStringLiteral("お試し検索パレット")).isEmpty(); }));
+    QVERIFY(waitForNoWindow(QStringLiteral("お試し検索パレット")));
     QCOMPARE(tesvora.state(), QProcess::Running);
 
     tesvora.terminate();
