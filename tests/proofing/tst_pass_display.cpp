@@ -23,6 +23,16 @@ using namespace tv;
 
 namespace {
 
+// How long the window manager may take: every wait ends as soon as its
+// condition holds.
+constexpr int kWait = 20000;
+
+// Whether the window manager's frame round a window is known.
+bool framed(const QWidget* window)
+{
+    return window->frameGeometry().top() < window->geometry().top();
+}
+
 // Pixels across the middle of the bar in its highlight colour.
 int filledPixels(QProgressBar* bar)
 {
@@ -98,10 +108,10 @@ private slots:
         g.moveSelectList();
         selectPallete& palette = selectPallete::instance();
         QVERIFY(QTest::qWaitForWindowExposed(palette.widget()));
-        // Let the window manager frame it and settle.
-        QTest::qWait(500);
+        // Once the window manager has framed both windows the palette's
+        // frame is known, and the palette goes again where it belongs.
+        QTRY_VERIFY_WITH_TIMEOUT(framed(g.widget()) && framed(palette.widget()), kWait);
         g.moveSelectList();
-        QTest::qWait(300);
 
         // Previewing a candidate shows it on the match's line: that line's
         // bottom, on the screen, lies above the palette's whole frame.
@@ -110,14 +120,17 @@ private slots:
         at.setPosition(static_cast<int>(shown.documentRange(start, 1).start));
         const QRect lineRect = box->cursorRect(at);
         const int lineBottom = box->viewport()->mapToGlobal(lineRect.bottomLeft()).y();
-        const QRect frame = palette.widget()->frameGeometry();
-        QVERIFY2(frame.top() > lineBottom,
-            qPrintable(QStringLiteral("palette frame top %1, line bottom %2").arg(frame.top()).arg(lineBottom)));
+        // (Waited for: the window manager moves the palette there.)
+        QTRY_VERIFY2_WITH_TIMEOUT(palette.widget()->frameGeometry().top() > lineBottom,
+            qPrintable(QStringLiteral("palette frame top %1, line bottom %2")
+                           .arg(palette.widget()->frameGeometry().top())
+                           .arg(lineBottom)),
+            kWait);
         // The content's left edge stands beside the insertion point, as
         // the window's own left edge and the text before the match say.
         const int prefix
             = qRound(QFontMetricsF(fontOfSlot(FontSlotConfirm)).horizontalAdvance(QString::fromStdString(before)));
-        QCOMPARE(palette.widget()->geometry().left(), g.Left() + box->x() + 15 + prefix);
+        QTRY_COMPARE_WITH_TIMEOUT(palette.widget()->geometry().left(), g.Left() + box->x() + 15 + prefix, kWait);
         QVERIFY(palette.widget()->isVisible());
     }
 
@@ -130,7 +143,6 @@ private slots:
         g.setProgressMaximum(0);
         g.setProgressValue(0);
         QVERIFY(QTest::qWaitForWindowExposed(g.widget()));
-        QTest::qWait(200);
         auto* bar = g.controlAs<QProgressBar>("grepProgress");
         QCOMPARE(g.progressMaximum(), 0);
         QCOMPARE(g.progressValue(), 0);
@@ -139,9 +151,8 @@ private slots:
         // With a maximum the bar fills as the value says.
         g.setProgressMaximum(4);
         g.setProgressValue(4);
-        QTest::qWait(100);
         QCOMPARE(g.progressMaximum(), 4);
-        QVERIFY(filledPixels(bar) > bar->width() / 2);
+        QTRY_VERIFY(filledPixels(bar) > bar->width() / 2);
     }
 
 private:
