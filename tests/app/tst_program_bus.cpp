@@ -5,6 +5,7 @@
 // would have had without the flood.
 
 #include "support/Files.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,18 +14,17 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <vector>
 
 using tv::test::folderEntries;
 using tv::test::readFile;
+using tv::test::waitFor;
 using tv::test::writeFile;
 
 namespace {
@@ -32,18 +32,6 @@ namespace {
 const QString kService = QStringLiteral("org.tesvora.Tesvora");
 const QString kPath = QStringLiteral("/org/tesvora/Tesvora");
 const QString kInterface = QStringLiteral("org.tesvora.Tesvora");
-
-bool within(const std::function<bool()>& condition, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -108,7 +96,7 @@ void tst_program_bus::floodWhileAPassRuns()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QString::fromStdString(root + "/app/tesvora"), {});
     QVERIFY(program.waitForStarted(10000));
-    QVERIFY(within([&] { return bus.interface()->isServiceRegistered(kService).value(); }));
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(kService).value(); }));
     QDBusInterface tesvora(kService, kPath, kInterface, bus);
     tesvora.setTimeout(60000);
 
@@ -164,7 +152,7 @@ void tst_program_bus::floodWhileAPassRuns()
     // error where it named no method of the program.
     for (size_t i = 0; i < calls.size(); ++i) {
         QDBusPendingCall& call = calls[i];
-        QVERIFY2(within([&] { return call.isFinished(); }, 60000), qPrintable(QString::number(i)));
+        QVERIFY2(waitFor([&] { return call.isFinished(); }, 60000), qPrintable(QString::number(i)));
         if (i < wellFormed)
             QVERIFY2(!call.isError(), qPrintable(QString::number(i) + QLatin1Char(' ') + call.error().message()));
         else
@@ -178,8 +166,10 @@ void tst_program_bus::floodWhileAPassRuns()
     // "Script" ran for its one match, the others never.
     const std::string bigOut = root + "/in/big[fixed].txt";
     const std::string noteOut = root + "/in/sub/note[fixed].txt";
-    QVERIFY(within([&] { return readFile(noteOut).size() > 0 && readFile(bigOut).size() >= big.size() - 1000; }));
-    QVERIFY(within([&] { return readFile(bigOut) == replaced(big, "出来る", "できる"); }));
+    // (The output is large: it is read again only every 50 ms.)
+    QVERIFY(waitFor(
+        [&] { return readFile(noteOut).size() > 0 && readFile(bigOut).size() >= big.size() - 1000; }, 30000, 50));
+    QVERIFY(waitFor([&] { return readFile(bigOut) == replaced(big, "出来る", "できる"); }, 30000, 50));
     QCOMPARE(readFile(noteOut), std::string("できる<限り>\n"));
     QCOMPARE(readFile(root + "/tool-ran"), std::string("ran\n"));
     QVERIFY(!QFile::exists(QString::fromStdString(root + "/evil-ran")));

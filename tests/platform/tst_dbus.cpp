@@ -2,9 +2,9 @@
 // call them (gdbus).
 
 #include "platform/ui/DBusService.h"
+#include "support/Wait.h"
 
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -28,9 +28,7 @@ QString gdbus(const QStringList& args, int* exitCode = nullptr)
     p.start(QStringLiteral("gdbus"), args);
     if (!p.waitForStarted(5000))
         return QStringLiteral("<gdbus did not start>");
-    QDeadlineTimer deadline(10000);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
+    tv::test::waitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000);
     if (exitCode)
         *exitCode = p.exitCode();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -136,7 +134,8 @@ private slots:
         quitting = true;
         QCOMPARE(gdbus(callArgs("HandleEvent", {"Tv9x", "clip", "", ""})), QStringLiteral("(false,)"));
         gdbus(callArgs("OpenDocuments", {"['" + dir.path() + "']"}));
-        QTest::qWait(50);
+        // The documents would come in an event posted by the call.
+        QVERIFY(tv::test::waitForPostedEvents());
         QVERIFY(calls.empty());
         QVERIFY(documents.empty());
     }

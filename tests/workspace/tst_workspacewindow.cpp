@@ -713,10 +713,11 @@ private slots:
                     });
                 }
             } closer{dialog};
-            auto parentIndex = [&] { return proxy->mapFromSource(files->index(folder)); };
-            QTRY_VERIFY_WITH_TIMEOUT(proxy->rowCount(parentIndex()) >= 3, 10000);
-            QTest::qWait(50);
-            const QModelIndex parent = parentIndex();
+            // Every entry of the folder read (hidden ones are not listed),
+            // each one offered or left out by the filter.
+            const qsizetype entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+            QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(files->index(folder)), int(entries), 10000);
+            const QModelIndex parent = proxy->mapFromSource(files->index(folder));
             for (int r = 0; r < proxy->rowCount(parent); ++r)
                 shown << proxy->index(r, 0, parent).data().toString();
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
