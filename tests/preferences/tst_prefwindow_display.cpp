@@ -127,8 +127,23 @@ private slots:
         QCOMPARE(l[26], std::string("NormalProof"));
     }
 
-    void escapeStoresNothing()
+    // Escape as "キャンセル", and the window manager's close, as the close
+    // box asks for it: the box ticked is dropped, and the file the window
+    // writes as it closes holds what it held.
+    void closingWithoutStoring_data()
     {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shotName");
+        QTest::newRow("Escape") << "Escape"
+                                << "escape";
+        QTest::newRow("the window manager's close") << "alt+F4"
+                                                    << "close-box";
+    }
+
+    void closingWithoutStoring()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, shotName);
         QFile::remove(QString::fromStdString(prefs_));
         const QString frame = waitForWindow("^Tesvora$");
         QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
@@ -138,30 +153,13 @@ private slots:
         QVERIFY2(activateWindow(prefs), "the preferences window did not take the focus");
         // Fast mode, the page's first box, ticked and then dropped.
         xdotool({"key", "space"});
-        shot("escape");
-        xdotool({"key", "Escape"});
-        QVERIFY2(waitForNoWindow("^環境設定$"), "Escape did not close the window");
+        shot(qPrintable(shotName));
+        xdotool({"key", keys});
+        QVERIFY2(waitForNoWindow("^環境設定$"), "the window did not close");
         QVERIFY(waitForFile(prefs_));
         std::vector<std::string> l = lines(prefs_);
         QCOMPARE(l[0], std::string("TEXT,memo"));
         QCOMPARE(l[26], std::string("NormalProof"));
-    }
-
-    void closeBoxStoresNothing()
-    {
-        QFile::remove(QString::fromStdString(prefs_));
-        const QString frame = waitForWindow("^Tesvora$");
-        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
-        xdotool({"key", "ctrl+comma"});
-        const QString prefs = waitForWindow("^環境設定$");
-        QVERIFY2(!prefs.isEmpty(), "no preferences window");
-        QVERIFY2(activateWindow(prefs), "the preferences window did not take the focus");
-        xdotool({"key", "space"});
-        // The window manager's close, as the close box asks for it.
-        xdotool({"key", "alt+F4"});
-        QVERIFY2(waitForNoWindow("^環境設定$"), "the window manager's close did not close the window");
-        QVERIFY(waitForFile(prefs_));
-        QCOMPARE(lines(prefs_)[26], std::string("NormalProof"));
         // The program goes on.
         QVERIFY(!waitForWindow("^Tesvora$").isEmpty());
     }
