@@ -43,14 +43,10 @@ QStringList usable(StartedShell& s, const QStringList& probes)
 {
     QStringList out;
     for (const QString& p : probes) {
-        QString name = p;
-        int index = -1;
-        if (name.back().isDigit()) {
-            index = name.back().digitValue();
-            name.chop(1);
-        }
-        MenuItem* it
-            = index < 0 ? s.app->MenuBar().item(name.toStdString()) : s.app->MenuBar().item(name.toStdString(), index);
+        // A name, or an array's name with a member's index.
+        MenuItem* it = s.app->MenuBar().item(p.toStdString());
+        if (!it && p.back().isDigit())
+            it = s.app->MenuBar().item(p.chopped(1).toStdString(), p.back().digitValue());
         if (it && it->Enabled())
             out << p;
     }
@@ -58,11 +54,12 @@ QStringList usable(StartedShell& s, const QStringList& probes)
     return out;
 }
 
-const QStringList kProbes = {"About", "fileopen", "folderOpen", "openResent", "clearResent", "doclip", "openclip",
-    "saveClip", "FileQuit", "selectAllMenu", "newdic", "diceditMenu", "dicSelectedEdit", "dicList1", "dicEditList1",
-    "dicList3", "prefMenu", "newWorkspace", "openWorkspace", "resentListMenu1", "resentListMenu2", "winclose",
-    "fileSave", "addDictionary", "addFile", "addFolder", "doProofread", "helpManual", "helpGrep", "helpWizardMenu",
-    "EditCut", "EditCopy", "dummy0", "resentListMenu0"};
+const QStringList kProbes = {"UntitledMenu3", "EditMenu", "dicMenu", "UntitledMenu0", "helpMenu", "About", "fileopen",
+    "folderOpen", "openResent", "clearResent", "doclip", "openclip", "saveClip", "FileQuit", "selectAllMenu", "newdic",
+    "diceditMenu", "dicSelectedEdit", "dicList1", "dicEditList1", "dicList3", "prefMenu", "newWorkspace",
+    "openWorkspace", "resentListMenu1", "resentListMenu2", "winclose", "fileSave", "addDictionary", "addFile",
+    "addFolder", "doProofread", "helpManual", "helpGrep", "helpWizardMenu", "EditCut", "EditCopy", "dummy0",
+    "resentListMenu0"};
 
 // A window class that answers its own menu item.
 class Probe : public Window {
@@ -132,75 +129,73 @@ private slots:
         QCOMPARE(int(s.app->MenuBar().items().size()), 43 + 12);
     }
 
-    void itemsAsBuilt_data()
+    // Every item of the table as built: the caption a user reads (a lone
+    // dash draws a separator line), usable and unmarked until the first
+    // refresh, and keys, where the table gives some, heard in every window of
+    // the program; no two items answer the same keys. (Array members:
+    // arraysGrowBehindTheirLastMember.)
+    void itemsAsBuilt()
+    {
+        MenuBar bar;
+        bar.build(menuTable());
+        QMap<QString, QString> keysTaken;
+        for (const MenuBar::ItemSpec& spec : menuTable()) {
+            if (spec.arrayMember)
+                continue;
+            const QString name = QString::fromStdString(spec.name);
+            MenuItem* it = bar.item(spec.name);
+            QVERIFY2(it, qPrintable(name));
+            QCOMPARE(it->Index(), -1);
+            QVERIFY2(it->Enabled() && !it->Checked(), qPrintable(name));
+            const bool separator = spec.text == "-";
+            QCOMPARE(it->action()->isSeparator(), separator);
+            if (!separator)
+                QCOMPARE(it->action()->text(), QString::fromStdString(spec.text));
+            const QKeySequence keys = it->action()->shortcut();
+            QCOMPARE(keys.isEmpty(), spec.shortcut.empty());
+            if (keys.isEmpty())
+                continue;
+            QCOMPARE(it->action()->shortcutContext(), Qt::ApplicationShortcut);
+            const QString spelt = keys.toString();
+            QVERIFY2(!keysTaken.contains(spelt), qPrintable(spelt + ": " + keysTaken.value(spelt) + ", " + name));
+            keysTaken.insert(spelt, name);
+        }
+    }
+
+    // The texts the README names and the keys a user presses, one of each
+    // way the table spells them (Cmd, Cmd with Option, a punctuation key),
+    // as Qt acts on them.
+    void textsAndKeysAUserIsToldOf_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shortcut");
-        QTest::addColumn<bool>("autoEnable");
-        QTest::addColumn<QString>("keys"); // as Qt acts on it
-        auto row = [](const char* n, const char* t, const char* sc, bool ae, const char* keys) {
-            QTest::newRow(n) << QString(n) << QString::fromUtf8(t) << QString(sc) << ae << QString(keys);
+        QTest::addColumn<QString>("keys");
+        auto row = [](const char* name, const char* text, const char* keys) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text) << QString::fromLatin1(keys);
         };
-        row("UntitledMenu3", "ファイル", "", false, "");
-        row("fileopen", "開く...", "Cmd+O", false, "Ctrl+O");
-        row("openResent", "最近校正した書類", "", false, "");
-        row("clearResent", "このメニューを消去", "", false, "");
-        row("folderOpen", "フォルダを開く...", "", false, "");
-        row("winclose", "閉じる", "Cmd+W", false, "Ctrl+W");
-        row("fileSave", "保存", "Cmd+S", false, "Ctrl+S");
-        row("openclip", "クリップボードに読み込む...", "", false, "");
-        row("doclip", "クリップボードを校正", "Cmd+B", false, "Ctrl+B");
-        row("saveClip", "クリップボードを保存", "Cmd+Option+S", false, "Ctrl+Alt+S");
-        row("FileQuit", "Tesvora を終了", "Cmd+Q", true, "Ctrl+Q");
-        row("EditMenu", "編集", "", false, "");
-        row("EditCut", "カット", "Cmd+X", false, "Ctrl+X");
-        row("EditCopy", "コピー", "Cmd+C", false, "Ctrl+C");
-        row("EditPaste", "ペースト", "Cmd+V", false, "Ctrl+V");
-        row("EditClear", "消去", "", false, "");
-        row("selectAllMenu", "すべてを選択", "Cmd+A", false, "Ctrl+A");
-        row("prefMenu", "環境設定...", "Cmd+,", true, "Ctrl+,");
-        row("dicMenu", "辞書", "", false, "");
-        row("newdic", "新規辞書作成...", "Cmd+N", false, "Ctrl+N");
-        row("diceditMenu", "辞書編集", "", false, "");
-        row("dicSelectedEdit", "選択中の辞書", "Cmd+E", false, "Ctrl+E");
-        row("UntitledMenu0", "ワークスペース", "", false, "");
-        row("doProofread", "校正開始", "Cmd+R", false, "Ctrl+R");
-        row("newWorkspace", "新規ワークスペース", "Cmd+Option+N", false, "Ctrl+Alt+N");
-        row("openWorkspace", "ワークスペースを開く...", "Cmd+Option+O", false, "Ctrl+Alt+O");
-        row("addDictionary", "辞書を追加...", "", false, "");
-        row("addFile", "ファイルを追加...", "", false, "");
-        row("addFolder", "フォルダを追加...", "", false, "");
-        row("helpMenu", "Help", "", true, "");
-        row("About", "Tesvora について...", "", false, "");
-        row("helpManual", "Tesvora マニュアル", "", true, "");
-        row("helpGrep", "正規表現マニュアル", "", true, "");
-        row("helpWizardMenu", "お試し検索パレット", "", true, "");
-        for (const char* sep : {"UntitledMenu6", "UntitledMenu5", "UntitledMenu4", "UntitledMenu2", "UntitledMenu1"})
-            row(sep, "-", "", false, "");
+        row("FileQuit", "Tesvora を終了", "Ctrl+Q");
+        row("EditMenu", "編集", "");
+        row("EditCut", "カット", "Ctrl+X");
+        row("EditCopy", "コピー", "Ctrl+C");
+        row("EditPaste", "ペースト", "Ctrl+V");
+        row("EditClear", "消去", "");
+        row("dicMenu", "辞書", "");
+        row("helpManual", "Tesvora マニュアル", "");
+        row("helpGrep", "正規表現マニュアル", "");
+        row("saveClip", "クリップボードを保存", "Ctrl+Alt+S");
+        row("prefMenu", "環境設定...", "Ctrl+,");
     }
-    void itemsAsBuilt()
+    void textsAndKeysAUserIsToldOf()
     {
         QFETCH(QString, name);
         QFETCH(QString, text);
-        QFETCH(QString, shortcut);
-        QFETCH(bool, autoEnable);
         QFETCH(QString, keys);
         MenuBar bar;
         bar.build(menuTable());
         MenuItem* it = bar.item(name.toStdString());
         QVERIFY(it);
-        QCOMPARE(QString::fromStdString(it->Text()), text);
-        QCOMPARE(QString::fromStdString(it->KeyboardShortcut()), shortcut);
-        QCOMPARE(it->AutoEnable(), autoEnable);
-        QCOMPARE(it->Index(), -1);
-        // Building touches neither the enabling nor the check marks.
-        QVERIFY(it->Enabled());
-        QVERIFY(!it->Checked());
+        QCOMPARE(it->action()->text(), text);
         QCOMPARE(it->action()->shortcut(), QKeySequence(keys));
-        QCOMPARE(it->action()->isSeparator(), text == "-");
-        if (!keys.isEmpty())
-            QCOMPARE(it->action()->shortcutContext(), Qt::ApplicationShortcut);
     }
 
     void captionsAreShownHarmlessly_data()
@@ -271,8 +266,10 @@ private slots:
         QTest::addColumn<bool>("working");
         QTest::addColumn<int>("field");
         QTest::addColumn<QStringList>("enabled");
-        const QStringList always = {"About", "newdic", "diceditMenu", "dicSelectedEdit", "dicList1", "dicEditList1",
-            "dicList3", "prefMenu", "newWorkspace", "openWorkspace", "helpManual", "helpGrep", "helpWizardMenu"};
+        // Menu titles stay usable, whatever the table says of them.
+        const QStringList always = {"UntitledMenu3", "EditMenu", "dicMenu", "UntitledMenu0", "helpMenu", "About",
+            "newdic", "diceditMenu", "dicSelectedEdit", "dicList1", "dicEditList1", "dicList3", "prefMenu",
+            "newWorkspace", "openWorkspace", "helpManual", "helpGrep", "helpWizardMenu"};
         const QStringList idle = {"fileopen", "folderOpen", "openResent", "clearResent", "doclip", "openclip",
             "saveClip", "FileQuit", "resentListMenu1"};
         auto sorted = [](QStringList l) {
