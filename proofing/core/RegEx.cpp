@@ -677,6 +677,14 @@ public:
         return std::move(slot.result);
     }
 
+    bool done() const
+    {
+        return std::all_of(slots_.begin(), slots_.end(), [](const Slot& slot) {
+            const int state = slot.state.load(std::memory_order_acquire);
+            return state != kWaiting && state != kCompiling;
+        });
+    }
+
 private:
     static constexpr size_t kAheadThreads = 4;
     enum : int { kWaiting, kCompiling, kDone, kTaken };
@@ -905,6 +913,11 @@ void RegEx::compileAhead(std::vector<Ahead> patterns)
     }
     if (!wanted.empty())
         impl_->ahead = std::make_unique<CompiledAhead>(std::move(wanted));
+}
+
+bool RegEx::compiledAheadDone() const
+{
+    return !impl_->ahead || impl_->ahead->done();
 }
 
 size_t RegEx::compiledCount() const

@@ -132,6 +132,8 @@ public:
         bool machineCode = false;
     };
     void compileAhead(std::vector<Ahead> patterns);
+    // Whether every pattern asked for ahead has been compiled (or failed to).
+    bool compiledAheadDone() const;
     // Number of distinct pattern and option combinations compiled so far.
     size_t compiledCount() const;
 

@@ -458,7 +458,7 @@ void TestInteractive::paletteFollowsTheWindowOnlyWhileAsking()
     QVERIFY(waitFor([] { return notifySheet::isShown(); }));
     QVERIFY(app_->isWorking && app_->isSelectRep);
     w->move(w->x() + 40, w->y());
-    QTest::qWait(20);
+    QVERIFY(test::waitForPostedEvents());
     QVERIFY(!selectPallete::openInstance());
     QTest::mouseClick(notifySheet::instance().control("PushButton1"), Qt::LeftButton);
     QVERIFY(passEnded());

@@ -3,14 +3,13 @@
 
 #include <QTest>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/Errors.h"
 #include "proofing/core/RegEx.h"
 #include "proofing/core/TextEdits.h"
+#include "support/Wait.h"
 
 using tv::RegEx;
 using tv::TextEdits;
@@ -580,9 +579,8 @@ void TestRegEx::compiledAheadSearchesAsCompiledAtUse()
     asked.push_back({"(", {}, false, true});
     RegEx ahead;
     ahead.compileAhead(asked);
-    // Time for the threads to be done, so that the searches below take what
-    // they made.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The searches below take what the threads made.
+    QVERIFY(tv::test::waitFor([&] { return ahead.compiledAheadDone(); }));
     for (const Case& c : cases) {
         RegEx atUse;
         for (RegEx* re : {&ahead, &atUse}) {
