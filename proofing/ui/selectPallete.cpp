@@ -3,6 +3,7 @@
 #include "app/core/AppState.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Text.h"
+#include "platform/ui/Controls.h"
 #include "proofing/ui/CheckText.h"
 #include "proofing/ui/grepWindow.h"
 
@@ -158,6 +159,13 @@ selectPallete::selectPallete() : Window("selectPallete")
     QObject::connect(
         table, &QTableWidget::itemSelectionChanged, table, [this] { guarded([this] { selectList_Change(); }); });
 
+    // A palette placed before the window manager framed it reckoned without
+    // its title bar: framed, it moves, and is placed again by its frame.
+    onEvent(w, QEvent::Move, [this](QEvent*) {
+        frameChanged();
+        return false;
+    });
+
     setWidget(w);
     list_ = table;
     selNumber_ = digits;
@@ -310,6 +318,15 @@ int selectPallete::frameHeight() const
     return widget() ? widget()->frameGeometry().height() : 0;
 }
 
+void selectPallete::frameChanged()
+{
+    QWidget* w = widget();
+    if (!w || !w->isVisible() || frameHeight() == placedFrameHeight_)
+        return;
+    if (grepWindow* g = grepWindow::openInstance())
+        g->moveSelectList();
+}
+
 void selectPallete::focusList()
 {
     if (QWidget* w = widget())
@@ -418,11 +435,20 @@ void moveSelectList(grepWindow& window)
     const int lines = at.height() > 0 ? static_cast<int>(std::lround(double(at.top() - first.top()) / at.height())) : 0;
 
     selectPallete& palette = selectPallete::instance();
-    int top = (lines + 1) * h + box->y() + window.Top() + 6;
+    const int lineTop = lines * h + box->y() + window.Top();
+    int top = lineTop + h + 6;
     const int left = static_cast<int>(std::lround(metrics.horizontalAdvance(prefix) + box->x() + window.Left() + 15));
     const int bottom = window.Top() + box->y() + box->height();
-    if (bottom < top + palette.frameHeight())
-        top = bottom - palette.frameHeight() - 6 - h;
+    const int frameHeight = palette.frameHeight();
+    if (bottom < top + frameHeight) {
+        // No room below the line: above the box's last line, and above the
+        // insertion point's line itself where that is not the last one (the
+        // box scrolls a match into sight with lines to spare below it).
+        top = bottom - frameHeight - 6 - h;
+        if (top + frameHeight > lineTop)
+            top = lineTop - 6 - frameHeight;
+    }
+    palette.placedBy(frameHeight);
     palette.setPosition(left, top);
     palette.Show();
     // Once shown its frame is known (where the window manager has framed it

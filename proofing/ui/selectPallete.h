@@ -59,6 +59,8 @@ public:
     void setPosition(int left, int top);
     // The height with the frame the window manager draws.
     int frameHeight() const;
+    // moveSelectList placed it by this frame height.
+    void placedBy(int frameHeight) { placedFrameHeight_ = frameHeight; }
     // Gives the list the keyboard focus.
     void focusList();
 
@@ -77,7 +79,12 @@ private:
     void stepToNextRow();
     void pushReplace();
 
+    // Placed again once the window manager has framed it.
+    void frameChanged();
+
     bool spaceDown_ = false;
+    // The frame height its last placement reckoned with.
+    int placedFrameHeight_ = -1;
     // A key other than the space bar has stepped while the bar is down:
     // nothing more happens until the bar comes up.
     bool heldStep_ = false;

@@ -1,11 +1,13 @@
 // The pass's windows on a real display, framed by a window manager: the
-// candidate palette and its title bar stand below the line whose match it
-// previews, so the previewed candidate stays in sight; the progress bar
-// without a maximum is an empty groove.
+// candidate palette and its title bar stand clear of the line whose match it
+// previews, a new palette placed before it was framed as well, so the
+// previewed candidate stays in sight; the progress bar without a maximum is
+// an empty groove.
 
 #include "app/core/AppState.h"
 #include "proofing/core/SelectList.h"
 #include "proofing/ui/CheckText.h"
+#include "proofing/ui/PassWindows.h"
 #include "proofing/ui/grepWindow.h"
 #include "proofing/ui/selectPallete.h"
 
@@ -47,6 +49,24 @@ int filledPixels(QProgressBar* bar)
     return filled;
 }
 
+// Where the characters of the pass's text from start, length long, stand on
+// the screen in checkTextBox (on one line).
+QRect matchOnScreen(QPlainTextEdit* box, int64_t start, int64_t length)
+{
+    const DocumentPositions::Range range = CheckText::of(box).documentRange(start, length);
+    QTextCursor at(box->document());
+    at.setPosition(static_cast<int>(range.start));
+    const QRect first = box->cursorRect(at);
+    at.setPosition(static_cast<int>(range.end));
+    const QRect last = box->cursorRect(at);
+    return QRect(box->viewport()->mapToGlobal(first.topLeft()), box->viewport()->mapToGlobal(last.bottomRight()));
+}
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class TestPassDisplay : public QObject {
@@ -71,6 +91,7 @@ private slots:
         if (grepWindow* g = grepWindow::openInstance())
             g->Close();
         QCoreApplication::processEvents();
+        view_.reset();
         registerAppState(nullptr);
         state_.reset();
     }
@@ -134,6 +155,41 @@ private slots:
         QVERIFY(palette.widget()->isVisible());
     }
 
+    void freshPaletteLeavesTheMatchInSight_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("line");
+        QTest::newRow("line 2500 of 5000") << 5000 << 2500;
+        QTest::newRow("line 4998 of 5000") << 5000 << 4998;
+        QTest::newRow("line 11 of 30") << 30 << 11;
+    }
+
+    void freshPaletteLeavesTheMatchInSight()
+    {
+        // The first question of a candidate rule (or the next one after a
+        // replacement), asked as the worker asks it: the palette is made,
+        // filled and placed once, before the window manager has framed it.
+        // Framed, neither its title bar nor its rows cover the match.
+        QFETCH(int, lines);
+        QFETCH(int, line);
+        state_->prefGrepWinPos.clear();
+        QVERIFY(!selectPallete::openInstance());
+        const int start = ask(lines, line);
+        QVERIFY(start >= 0);
+        selectPallete* palette = selectPallete::openInstance();
+        QVERIFY(palette);
+        QWidget* w = palette->widget();
+        // Framed: a title bar above its rows.
+        QTRY_VERIFY_WITH_TIMEOUT(w->frameGeometry().top() < w->geometry().top(), 10000);
+        auto* box = grepWindow::openInstance()->controlAs<QPlainTextEdit>("checkTextBox");
+        const QRect match = matchOnScreen(box, start, 5);
+        QVERIFY(box->viewport()->rect().contains(box->viewport()->mapFromGlobal(match.center())));
+        QTRY_VERIFY2_WITH_TIMEOUT(!w->frameGeometry().intersects(match),
+            qPrintable(QStringLiteral("palette %1, match %2").arg(describe(w->frameGeometry()), describe(match))),
+            10000);
+        QVERIFY(w->isVisible());
+    }
+
     void progressWithoutAMaximumIsBusy()
     {
         // While the rules load the bar has no maximum: it shows the
@@ -156,7 +212,34 @@ private slots:
     }
 
 private:
+    // A question about "match" on line `line` (from 1) of a text of `lines`
+    // lines, asked as the worker asks it: the confirmation window opened and
+    // expanded with the text, the match marked, the palette made, filled
+    // with three candidates, placed and given the keys. The match's start.
+    int ask(int lines, int line)
+    {
+        std::string text;
+        for (int i = 1; i <= lines; ++i)
+            text += "line " + std::to_string(i) + " with a match\r";
+        const std::string before = "line " + std::to_string(line) + " with a ";
+        const int start = static_cast<int>(text.find(before) + before.size());
+        view_ = std::make_unique<GrepWindowView>();
+        view_->openGrepWindow();
+        view_->showGrepWindow();
+        if (!QTest::qWaitForWindowExposed(grepWindow::openInstance()->widget()))
+            return -1;
+        view_->loadCheckText(text);
+        view_->grepWindowOpen(true);
+        view_->markMatch(start, "match");
+        view_->makeSelectList(makeSelectRows("候補0|候補1|候補2", "match", ""));
+        view_->showSelectList();
+        state_->notifyClose = false;
+        state_->manualCancel = true;
+        return start;
+    }
+
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<GrepWindowView> view_;
 };
 
 QTEST_MAIN(TestPassDisplay)
