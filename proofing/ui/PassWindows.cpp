@@ -171,7 +171,7 @@ void GrepWindowView::closeGrepWindow()
 void GrepWindowView::closeSelectPallete()
 {
     if (selectPallete* p = selectPallete::openInstance())
-        p->Close();
+        p->closeForPass();
 }
 
 void GrepWindowView::setUpRules(int first, std::span<const std::string> searchTexts,

@@ -335,6 +335,17 @@ void selectPallete::focusList()
         t->setFocus(Qt::OtherFocusReason);
 }
 
+bool selectPallete::Event_CancelClose()
+{
+    return !passCloses_ && appState().isWorking;
+}
+
+void selectPallete::closeForPass()
+{
+    passCloses_ = true;
+    Close();
+}
+
 void selectPallete::selectList_Change()
 {
     grepWindow* g = grepWindow::openInstance();

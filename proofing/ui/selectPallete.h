@@ -64,6 +64,12 @@ public:
     // Gives the list the keyboard focus.
     void focusList();
 
+    // While a pass runs only the pass closes it: the window manager's close
+    // command is refused, as the confirmation window refuses it.
+    bool Event_CancelClose() override;
+    // The pass's own closing, which always closes it.
+    void closeForPass();
+
     void selectList_Open();
     void selectList_Change();
     // The key as text; the palette acts on the space bar, the digits and
@@ -82,6 +88,7 @@ private:
     // Placed again once the window manager has framed it.
     void frameChanged();
 
+    bool passCloses_ = false;
     bool spaceDown_ = false;
     // The frame height its last placement reckoned with.
     int placedFrameHeight_ = -1;

@@ -1,15 +1,17 @@
 // The pass's windows on a real display, framed by a window manager: the
 // candidate palette and its title bar stand clear of the line whose match it
 // previews, a new palette placed before it was framed as well, so the
-// previewed candidate stays in sight; the progress bar without a maximum is
-// an empty groove.
+// previewed candidate stays in sight; the palette stays through the window
+// manager's close; the progress bar without a maximum is an empty groove.
 
 #include "app/core/AppState.h"
+#include "platform/ui/Controls.h"
 #include "proofing/core/SelectList.h"
 #include "proofing/ui/CheckText.h"
 #include "proofing/ui/PassWindows.h"
 #include "proofing/ui/grepWindow.h"
 #include "proofing/ui/selectPallete.h"
+#include "support/Desktop.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -22,6 +24,7 @@
 #include <memory>
 
 using namespace tv;
+using tv::test::xdotool;
 
 namespace {
 
@@ -188,6 +191,43 @@ private slots:
             qPrintable(QStringLiteral("palette %1, match %2").arg(describe(w->frameGeometry()), describe(match))),
             10000);
         QVERIFY(w->isVisible());
+    }
+
+    void paletteStaysThroughTheWindowManagersClose()
+    {
+        // The palette has no close box, but the window manager's close
+        // command (Alt+F4 under openbox) asks it all the same. While the
+        // question is open it stays, and answers as before.
+        QVERIFY(ask(30, 3) >= 0);
+        selectPallete& palette = *selectPallete::openInstance();
+        QWidget* w = palette.widget();
+        auto closeRequests = std::make_shared<int>(0);
+        onEvent(w, QEvent::Close, [closeRequests](QEvent*) {
+            ++*closeRequests;
+            return false;
+        });
+        const QString id = QString::number(w->winId());
+        QTRY_VERIFY_WITH_TIMEOUT(w->isActiveWindow(), 10000);
+        // Given again until it arrives: a key sent while the window manager
+        // is still busy with the activation goes elsewhere.
+        for (int i = 0; i < 5 && *closeRequests == 0; ++i) {
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+            xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+            test::waitFor([&] { return *closeRequests > 0; }, 3000);
+        }
+        QVERIFY(*closeRequests > 0);
+        QCoreApplication::processEvents();
+        QVERIFY(palette.isOpen());
+        QVERIFY(w->isVisible());
+        QCOMPARE(selectPallete::openInstance(), &palette);
+        // The question goes on: the digit 2 chooses candidate 2.
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        QTRY_VERIFY_WITH_TIMEOUT(w->isActiveWindow(), 10000);
+        xdotool({QStringLiteral("key"), QStringLiteral("2")});
+        QTRY_VERIFY_WITH_TIMEOUT(state_->notifyClose, 10000);
+        QVERIFY(!state_->manualCancel);
+        QCOMPARE(palette.ListIndex(), 2);
+        QCOMPARE(palette.Text(), std::string("候補1"));
     }
 
     void progressWithoutAMaximumIsBusy()
