@@ -82,8 +82,16 @@ public:
     std::function<void()> resized;
     std::function<void()> moved;
     std::function<bool(QKeyEvent*)> key;
+    std::function<void()> restored;
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && restored
+            && (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) && !isMinimized())
+            guarded(restored);
+    }
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
@@ -173,6 +181,7 @@ grepWindow::grepWindow() : Window("grepWindow"), pending_(std::make_unique<Pendi
         Event_Resized();
     };
     w->moved = [this] { Event_Moved(); };
+    w->restored = [this] { Event_Restore(); };
     w->key = [this](QKeyEvent* e) {
         // Esc is the key of the cancel buttons: "次を検索" while it shows,
         // else "キャンセル".
@@ -274,6 +283,18 @@ void grepWindow::Event_Resized()
 void grepWindow::Event_Moved()
 {
     keepPaletteBeside();
+}
+
+void grepWindow::Event_Restore()
+{
+    const AppState& app = appState();
+    if (!app.isWorking || !app.isSelectRep)
+        return;
+    // Restored with the palette that asks: the keys are its own again, as
+    // when the question was put.
+    selectPallete* palette = selectPallete::openInstance();
+    if (palette && palette->widget() && palette->widget()->isVisible())
+        palette->focusList();
 }
 
 void grepWindow::keepPaletteBeside()

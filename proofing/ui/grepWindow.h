@@ -110,6 +110,8 @@ public:
     void Event_Moved();
     void Event_Resizing();
     void Event_Resized();
+    // Back from the minimised state.
+    void Event_Restore();
     bool Event_CancelClose() override;
     void cancelButton_Action();
     void skipButton_Action();

@@ -2,7 +2,8 @@
 // candidate palette and its title bar stand clear of the line whose match it
 // previews, a new palette placed before it was framed as well, so the
 // previewed candidate stays in sight; the palette stays through the window
-// manager's close; the progress bar without a maximum is an empty groove.
+// manager's close and has the keys again after a restore; the progress bar
+// without a maximum is an empty groove.
 
 #include "app/core/AppState.h"
 #include "platform/ui/Controls.h"
@@ -228,6 +229,32 @@ private slots:
         QVERIFY(!state_->manualCancel);
         QCOMPARE(palette.ListIndex(), 2);
         QCOMPARE(palette.Text(), std::string("候補1"));
+    }
+
+    void paletteHasTheKeysAfterARestore()
+    {
+        // Minimised with the confirmation window and restored, the palette
+        // has the keys again: a digit chooses its row.
+        QVERIFY(ask(30, 3) >= 0);
+        selectPallete& palette = *selectPallete::openInstance();
+        QWidget* w = palette.widget();
+        QWidget* window = grepWindow::openInstance()->widget();
+        QTRY_VERIFY_WITH_TIMEOUT(w->isActiveWindow(), 10000);
+        const QString id = QString::number(window->winId());
+        xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), id});
+        QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeWindow(), 10000);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isMinimized(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(w->isActiveWindow() && w->isVisible(),
+            qPrintable(QStringLiteral("the keys went to %1")
+                           .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                            : QStringLiteral("no widget"))),
+            10000);
+        xdotool({QStringLiteral("key"), QStringLiteral("2")});
+        QTRY_VERIFY_WITH_TIMEOUT(state_->notifyClose, 10000);
+        QVERIFY(!state_->manualCancel);
+        QCOMPARE(palette.ListIndex(), 2);
     }
 
     void progressWithoutAMaximumIsBusy()
