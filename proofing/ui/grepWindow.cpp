@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -119,6 +121,23 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// A field one line high shows the line of its caret: an edit or an undo that
+// leaves it scrolled to another line (or past the last) would show text that
+// is not the one the caret is in, or none at all.
+void keepCaretLineShown(QPlainTextEdit* field)
+{
+    auto show = [field] {
+        const QTextCursor caret = field->textCursor();
+        const QTextBlock block = caret.block();
+        const QTextLayout* layout = block.layout();
+        const QTextLine line = layout ? layout->lineForTextPosition(caret.positionInBlock()) : QTextLine();
+        if (QScrollBar* bar = field->verticalScrollBar())
+            bar->setValue(block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0));
+    };
+    QObject::connect(field, &QPlainTextEdit::cursorPositionChanged, field, show);
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, show);
+}
+
 } // namespace
 
 struct grepWindow::Pending {
@@ -167,6 +186,7 @@ grepWindow::grepWindow() : Window("grepWindow"), pending_(std::make_unique<Pendi
     ui_.grepProgress->setRange(0, 0);
     ui_.grepProgress->setValue(0);
     ui_.replaceField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    keepCaretLineShown(ui_.replaceField);
     ui_.replaceField->hide();
     // A plain text box lays out only the lines an edit touches, so marking
     // and replacing matches in a long text stays cheap; its characters still

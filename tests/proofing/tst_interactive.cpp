@@ -45,6 +45,27 @@ namespace {
 
 using tv::test::waitFor;
 
+// The line of the field's caret, counted from 0 over every line it lays out.
+int caretLine(QPlainTextEdit* field)
+{
+    const QTextCursor caret = field->textCursor();
+    const QTextBlock block = caret.block();
+    const QTextLine line = block.layout()->lineForTextPosition(caret.positionInBlock());
+    return block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
+}
+
+// Pixels darker than mid-grey: what the field draws of its text.
+int darkPixels(QWidget* w)
+{
+    const QImage shown = w->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) < 128)
+                ++dark;
+    return dark;
+}
+
 } // namespace
 
 class TestInteractive : public QObject {
@@ -59,6 +80,8 @@ private slots:
     void replacementAsProposedOrTyped_data();
     void replacementAsProposedOrTyped();
     void eachProposalShowsFromItsFirstLine();
+    void fieldShowsTheLineOfItsCaret_data();
+    void fieldShowsTheLineOfItsCaret();
     void minimisedWindowComesBack();
     void stopConfirmingForTheRestOfARule();
     void cancelWhileAMatchIsShown();
@@ -288,6 +311,45 @@ void TestInteractive::eachProposalShowsFromItsFirstLine()
     }
     QVERIFY(passEnded());
     QCOMPARE(output("memo[fixed].txt"), std::string("x\ny\nz-x\ny-x\ny\n"));
+}
+
+void TestInteractive::fieldShowsTheLineOfItsCaret_data()
+{
+    // The rule's replacement as stored, and whether the caret goes to the
+    // proposal's end before Return.
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("Return over the proposal") << QByteArray("b") << false;
+    QTest::newRow("Return after the proposal") << QByteArray("b") << true;
+    QTest::newRow("Return over a proposal of two lines") << QByteArray("x\\ry") << false;
+    QTest::newRow("Return after a proposal of two lines") << QByteArray("x\\ry") << true;
+}
+
+void TestInteractive::fieldShowsTheLineOfItsCaret()
+{
+    // The field is one line high. A line break typed and taken back leaves
+    // the proposal in it, shown on the line of the caret, never scrolled
+    // past it to nothing: what is approved is what the field shows.
+    QFETCH(QByteArray, replacement);
+    QFETCH(bool, atEnd);
+    dictionary("a\t" + replacement.toStdString() + "\t--*-----\t\r");
+    queue("memo.txt", "a-a\n");
+    start();
+    QVERIFY(asked());
+    const QString proposal = field()->toPlainText();
+    if (atEnd)
+        QTest::keyClick(field(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field(), Qt::Key_Return);
+    QCOMPARE(field()->verticalScrollBar()->value(), caretLine(field()));
+    QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field()->toPlainText(), proposal);
+    QCOMPARE(field()->verticalScrollBar()->value(), caretLine(field()));
+    QVERIFY(darkPixels(field()->viewport()) > 0);
+    click("replaceButton");
+    QVERIFY(asked());
+    click("skipButton");
+    QVERIFY(passEnded());
+    QCOMPARE(output("memo[fixed].txt"), proposal.toStdString() + "-a\n");
 }
 
 void TestInteractive::minimisedWindowComesBack()
