@@ -27,7 +27,9 @@ public:
     virtual void beep() = 0;
 
     // File dialogs; nil when cancelled. typeName is a declared document type's
-    // name ("special/any" offers every file).
+    // name ("special/any" offers every file). The save dialog's defaultName
+    // is the name it proposes, or an absolute path: the dialog then opens in
+    // that folder and proposes the last part.
     virtual FolderItem getOpenFolderItem(const std::string& typeName) = 0;
     virtual FolderItem selectFolder(const std::string& prompt) = 0;
     virtual FolderItem getSaveFolderItem(const std::string& typeName, const std::string& defaultName) = 0;

@@ -142,8 +142,11 @@ FolderItem outputTarget(const AppState& app, const FolderItem& source, const std
 {
     if (!FolderItem::isPlainName(name))
         return {};
-    if (app.prefSaveType == "dialog")
-        return services().getSaveFolderItem(FileTypes::pText().Name, name);
+    if (app.prefSaveType == "dialog") {
+        // Opened in the source's folder, with the output's name proposed.
+        const FolderItem parent = source.Parent();
+        return services().getSaveFolderItem(FileTypes::pText().Name, parent ? joined(parent.path(), name) : name);
+    }
     const std::string path = expectedOutputPath(app, source, name);
     if (path.empty())
         return {};

@@ -10,6 +10,7 @@
 #include "encoding/core/detectKanji.h"
 #include "platform/core/Date.h"
 #include "platform/core/FileCalls.h"
+#include "platform/core/FileTypes.h"
 #include "platform/core/Text.h"
 #include "proofing/core/PassOutput.h"
 #include "support/TestServices.h"
@@ -1061,6 +1062,12 @@ void TestPass::saving()
     const std::string ahead
         = expectedOutputPath(*app_, src, outputName(src.Name(), app_->makeFormatStr(app_->prefExtension)));
     QCOMPARE(ahead, saveType == "dialog" ? std::string() : out);
+    if (saveType == "dialog") {
+        // The dialog opens in the source's folder, with the output's name.
+        QCOMPARE(services_->saveRequests.size(), size_t(1));
+        QCOMPARE(q(services_->saveRequests[0].first), q(FileTypes::pText().Name));
+        QCOMPARE(q(services_->saveRequests[0].second), q(inDir_ + "/memo[fixed].txt"));
+    }
     FolderItem saved = FolderItem::fromPath(out);
     if (src.MacType() == "TEXT") { // the file system keeps codes
         QCOMPARE(saved.MacType(), std::string("TEXT"));

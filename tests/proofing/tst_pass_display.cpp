@@ -2,24 +2,34 @@
 // candidate palette and its title bar stand clear of the line whose match it
 // previews, a new palette placed before it was framed as well, so the
 // previewed candidate stays in sight; the palette stays through the window
-// manager's close and has the keys again after a restore; the progress bar
-// without a maximum is an empty groove.
+// manager's close and has the keys again after a restore; the real save
+// dialog opens in the source's folder; the progress bar without a maximum is
+// an empty groove.
 
 #include "app/core/AppState.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtServices.h"
+#include "proofing/core/PassOutput.h"
 #include "proofing/core/SelectList.h"
 #include "proofing/ui/CheckText.h"
 #include "proofing/ui/PassWindows.h"
 #include "proofing/ui/grepWindow.h"
 #include "proofing/ui/selectPallete.h"
 #include "support/Desktop.h"
+#include "support/Files.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 #include <memory>
@@ -255,6 +265,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state_->notifyClose, 10000);
         QVERIFY(!state_->manualCancel);
         QCOMPARE(palette.ListIndex(), 2);
+    }
+
+    void saveDialogOpensInTheSourcesFolder()
+    {
+        // The real save dialog of a pass whose outputs are placed by dialog
+        // shows the source's folder, with the output's name proposed.
+        QTemporaryDir dir(test::fixtureTemplate("tst_pass_display"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
+        const QString source = dir.filePath(QStringLiteral("in/memo.txt"));
+        test::writeFile(source.toStdString());
+        state_->prefSaveType = "dialog";
+        QtServices real;
+        setServices(&real);
+
+        // Read once the dialog is on the screen, then cancelled.
+        QString folder, file;
+        QElapsedTimer guard;
+        guard.start();
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                const bool shown = dialog->windowHandle() && dialog->windowHandle()->isExposed();
+                if (!shown && guard.elapsed() < 30000)
+                    return;
+                folder = dialog->directory().absolutePath();
+                file = dialog->selectedFiles().value(0);
+                dialog->reject();
+            }
+        });
+        look.start(10);
+        const FolderItem chosen = outputTarget(*state_, FolderItem::fromPath(source.toStdString()), "memo[fixed].txt");
+        look.stop();
+        setServices(nullptr);
+        QVERIFY(!chosen);
+        QCOMPARE(folder, dir.filePath(QStringLiteral("in")));
+        QCOMPARE(file, dir.filePath(QStringLiteral("in/memo[fixed].txt")));
     }
 
     void progressWithoutAMaximumIsBusy()

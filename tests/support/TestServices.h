@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tv::test {
@@ -25,6 +26,9 @@ public:
     // When false, message boxes stay open until closeMessage() is called.
     bool closeMessagesAtOnce = true;
     std::deque<FolderItem> openAnswers, folderAnswers, saveAnswers;
+    // What each save dialog was asked with: the type's name and the
+    // proposed name (or path).
+    std::vector<std::pair<std::string, std::string>> saveRequests;
     std::optional<int64_t> systemVersion = 0x1000;
     std::optional<std::string> clipboard;
 
@@ -58,7 +62,11 @@ public:
     void beep() override { ++beeps; }
     FolderItem getOpenFolderItem(const std::string&) override { return take(openAnswers); }
     FolderItem selectFolder(const std::string&) override { return take(folderAnswers); }
-    FolderItem getSaveFolderItem(const std::string&, const std::string&) override { return take(saveAnswers); }
+    FolderItem getSaveFolderItem(const std::string& typeName, const std::string& defaultName) override
+    {
+        saveRequests.emplace_back(typeName, defaultName);
+        return take(saveAnswers);
+    }
     bool clipboardHasText() override { return clipboard.has_value(); }
     std::string clipboardText() override { return clipboard.value_or(std::string()); }
     void setClipboardText(const std::string& text) override { clipboard = text; }
