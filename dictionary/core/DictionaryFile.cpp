@@ -3,17 +3,18 @@
 #include "dictionary/core/StepYield.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FailureReason.h"
 
-#include <cstring>
+#include <cerrno>
 
 namespace tv {
 
 std::string readDictionaryBytes(const FolderItem& file)
 {
     if (!file.Exists())
-        throw IOException("the dictionary file " + file.path() + " does not exist");
+        throw IOException("the dictionary file " + file.path() + " does not exist", ENOENT);
     if (file.Directory())
-        throw IOException("the dictionary " + file.path() + " is a folder");
+        throw IOException("the dictionary " + file.path() + " is a folder", EISDIR);
     return file.readAll();
 }
 
@@ -54,7 +55,7 @@ DictionarySaveResult saveDictionaryFile(
 {
     DictionarySaveResult result;
     if (!file) {
-        result.error = "no file can be formed for the dictionary's name";
+        result.error = "この名前のファイルは作れません。";
         return result;
     }
     try {
@@ -62,12 +63,8 @@ DictionarySaveResult saveDictionaryFile(
         if (folder && !folder.Exists() && folder.Parent() && folder.Parent().Directory())
             folder.CreateAsFolder();
         result.saved = writeDictionaryFile(file, frame, rules);
-    } catch (const IOException& e) {
-        result.error = e.what();
-        if (e.errorNumber() != 0)
-            result.error += std::string(": ") + std::strerror(e.errorNumber());
     } catch (const RuntimeException& e) {
-        result.error = e.what();
+        result.error = failureReason(e);
     }
     return result;
 }

@@ -42,7 +42,9 @@ bool writeDictionaryFile(
 // What the editor's save came to.
 struct DictionarySaveResult {
     bool saved = false;
-    // Why it failed, for the editor's message; empty after a save.
+    // Why it failed, in a short Japanese sentence for the line under the
+    // editor's message (failureReason); empty after a save, and after a
+    // failure that tells the user nothing to act on.
     std::string error;
 
     explicit operator bool() const { return saved; }

@@ -10,6 +10,7 @@
 #include "dictionary/core/RuleListModel.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FailureReason.h"
 #include "platform/core/Services.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Controls.h"
@@ -643,7 +644,7 @@ void dicEdit::readDictionary(const FolderItem& file)
     try {
         dictionary = readDictionaryFile(file);
     } catch (const RuntimeException& e) {
-        services().openInformativeMessageBox("辞書を読み込めませんでした。", e.what(), {});
+        services().openInformativeMessageBox("辞書 \"" + editDic + "\" を読み込めませんでした。", failureReason(e), {});
         return;
     }
     model_->setRules(std::move(dictionary.rules));

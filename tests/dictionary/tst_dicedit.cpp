@@ -244,15 +244,34 @@ private slots:
             notifySheet::instance().PushButton1_Action();
     }
 
+    // A dictionary that cannot be read is told by its name, and why in
+    // Japanese, nothing of the program's own account.
+    void unreadableFileIsTold_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << true << QByteArray() << "同じ名前のフォルダがあります。";
+        QTest::newRow("UTF-16 that does not decode")
+            << false << QByteArray("\xff\xfe\x61\x00\x62", 5) << "文字コードを変換できない部分があります。";
+    }
     void unreadableFileIsTold()
     {
+        QFETCH(bool, folder);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         StartedShell s;
-        std::filesystem::remove(s.dictFolder() + "/a.dict");
-        std::filesystem::create_directory(s.dictFolder() + "/a.dict");
+        const std::string path = s.dictFolder() + "/a.dict";
+        if (folder) {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+        } else {
+            writeFile(path, bytes.toStdString());
+        }
         Editor ed(s, "a.dict");
         QVERIFY(ed.e->isOpen());
-        QCOMPARE(s.seam.messages.size(), size_t(1));
-        QCOMPARE(s.seam.messages[0], std::string("辞書を読み込めませんでした。"));
+        QCOMPARE(s.seam.messages, std::vector<std::string>{"辞書 \"a.dict\" を読み込めませんでした。"});
+        QCOMPARE(QString::fromStdString(s.seam.informativeTexts[0]), reason);
     }
 
     void selectingLoadsTheRule()
@@ -868,6 +887,44 @@ private slots:
         QVERIFY(!s.app->quitCommand());
         QVERIFY(ed.e->isOpen());
         QVERIFY(ed.modified());
+    }
+
+    // A failed save names the dictionary and says why in Japanese, in a word
+    // or leaves it out; nothing of the program's own account (the hidden
+    // temporary file, a call, an errno) reaches the user.
+    void saveFailuresAreToldInJapanese_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "同じ名前のフォルダがあります。";
+        QTest::newRow("a file made read-only") << "read-only"
+                                               << "アクセス権がありません。";
+        QTest::newRow("a folder where the temporary file goes") << "temporary"
+                                                                << "";
+    }
+    void saveFailuresAreToldInJapanese()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        StartedShell s;
+        const std::string path = s.dictFolder() + "/a.dict";
+        writeFile(path, rulesFile({"K\tk"}));
+        Editor ed(s, "a.dict");
+        QTest::mouseClick(ed.e->control("AddButton"), Qt::LeftButton);
+        if (obstacle == "folder") {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+        } else if (obstacle == "read-only") {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        } else {
+            std::filesystem::create_directory(s.dictFolder() + "/.a.dict.tvsave");
+            writeFile(s.dictFolder() + "/.a.dict.tvsave/x", "x");
+        }
+        s.choose("fileSave");
+        QVERIFY(ed.modified());
+        QCOMPARE(s.seam.messages, std::vector<std::string>{"辞書 \"a.dict\" を保存できませんでした。"});
+        QCOMPARE(QString::fromStdString(s.seam.informativeTexts[0]), reason);
     }
 
     void saveCreatesAMissingFile()

@@ -170,15 +170,17 @@ void TestDictionaryFile::saveCreatesWhatIsMissing()
 void TestDictionaryFile::saveFailureIsReported_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("a folder in the way") << 0;
-    QTest::newRow("no folder to make the folder in") << 1;
-    QTest::newRow("no file for the name") << 2;
-    QTest::newRow("a file where the folder should be") << 3;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in the way") << 0 << "同じ名前のフォルダがあります。";
+    QTest::newRow("no folder to make the folder in") << 1 << "ファイルまたはフォルダが見つかりません。";
+    QTest::newRow("no file for the name") << 2 << "この名前のファイルは作れません。";
+    QTest::newRow("a file where the folder should be") << 3 << "ファイルまたはフォルダが見つかりません。";
 }
 
 void TestDictionaryFile::saveFailureIsReported()
 {
     QFETCH(int, kind);
+    QFETCH(QString, reason);
     FolderItem file;
     switch (kind) {
     case 0:
@@ -200,7 +202,8 @@ void TestDictionaryFile::saveFailureIsReported()
     }
     QVERIFY(!result);
     QVERIFY(!result.saved);
-    QVERIFY(!result.error.empty());
+    // Why, as the user reads it under the editor's message.
+    QCOMPARE(QString::fromStdString(result.error), reason);
     if (kind == 3)
         QCOMPARE(readBytes(folder_.path() + "/plain"), std::string("kept"));
 }

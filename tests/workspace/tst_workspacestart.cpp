@@ -322,6 +322,8 @@ private slots:
         QDir(QString::fromStdString(folder)).removeRecursively();
         QVERIFY(!w.save(frame(0, 0, 490, 200)));
         QCOMPARE(services_->messages, std::vector<std::string>{"ワークスペース \"w.work\" を保存できませんでした。"});
+        // Why, in a word the user reads; nothing of the program's own account.
+        QCOMPARE(services_->informativeTexts, std::vector<std::string>{"ファイルまたはフォルダが見つかりません。"});
         QCOMPARE(w.workSpaceItem().path(), path);
     }
 
@@ -398,6 +400,7 @@ private slots:
         QCOMPARE(w.title(), std::string("新規ワークスペース 2"));
         QCOMPARE(
             services_->messages, std::vector<std::string>{"ワークスペース \"missing.work\" を読み込めませんでした。"});
+        QCOMPARE(services_->informativeTexts, std::vector<std::string>{"ファイルまたはフォルダが見つかりません。"});
     }
 
     void doProofHandsTheListsToAPass()

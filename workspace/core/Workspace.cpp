@@ -1,5 +1,6 @@
 #include "workspace/core/Workspace.h"
 
+#include "platform/core/FailureReason.h"
 #include "platform/core/FileTypes.h"
 #include "platform/core/Services.h"
 #include "workspace/core/WorkspaceFile.h"
@@ -34,10 +35,10 @@ Workspace::Opened Workspace::openFile(const FolderItem& file, const std::vector<
     WorkspaceContent content;
     try {
         content = readWorkspaceFile(file);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         opened.readFailed = true;
         openUntitled(listedTitles);
-        services().openMessageBox(workspaceReadFailure(file), {});
+        services().openInformativeMessageBox(workspaceReadFailure(file), failureReason(e), {});
         return opened;
     }
     workSpaceItem_ = file;
@@ -66,8 +67,8 @@ bool Workspace::save(const FrameBounds& frame)
     try {
         writeWorkspaceFile(target, frame, dicList_.names(), fileList_.rows(),
             first ? workspaceFileCodes() : existingFileCodes(target));
-    } catch (const std::exception&) {
-        services().openMessageBox(workspaceSaveFailure(target), {});
+    } catch (const std::exception& e) {
+        services().openInformativeMessageBox(workspaceSaveFailure(target), failureReason(e), {});
         return false;
     }
     if (first) {

@@ -6,6 +6,8 @@
 #include "platform/core/Text.h"
 #include "platform/core/Thread.h"
 
+#include <cerrno>
+
 namespace tv {
 
 const char* const kWorkspaceHeader = "Tesvora Workspace";
@@ -109,9 +111,9 @@ WorkspaceContent parseWorkspace(std::string_view bytes)
 WorkspaceContent readWorkspaceFile(const FolderItem& file)
 {
     if (!file || !file.Exists())
-        throw IOException("the workspace file " + (file ? file.path() : std::string()) + " does not exist");
+        throw IOException("the workspace file " + (file ? file.path() : std::string()) + " does not exist", ENOENT);
     if (file.Directory())
-        throw IOException("the workspace " + file.path() + " is a folder");
+        throw IOException("the workspace " + file.path() + " is a folder", EISDIR);
     return parseWorkspace(file.readAll());
 }
 
