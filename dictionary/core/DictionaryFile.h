@@ -26,7 +26,9 @@ std::string_view dictionarySample(std::string_view fileBytes);
 
 // The editor's reader. A nil item or a file that does not exist reads as an
 // empty dictionary without a frame. Raises IOException for a file that exists
-// but cannot be read, EncodingException for a line that does not decode.
+// but cannot be read, EncodingException for a UTF-16 file that does not
+// decode (a line that does not decode in any other encoding is kept as its
+// bytes, see parseDictionary).
 EditorDictionary readDictionaryFile(const FolderItem& file, const EncodingJudge& judge);
 // The same with a detector of its own, as the editor reads.
 EditorDictionary readDictionaryFile(const FolderItem& file);

@@ -150,7 +150,7 @@ std::optional<std::string_view> DictionaryLines::nextRaw(std::string_view text)
     return line;
 }
 
-std::optional<std::string> DictionaryLines::next()
+std::optional<DictionaryLines::Line> DictionaryLines::read(bool keepBytes)
 {
     if (wholeDecoded_) {
         if (!decodedReady_) {
@@ -162,19 +162,40 @@ std::optional<std::string> DictionaryLines::next()
         auto line = nextRaw(decoded_);
         if (!line)
             return std::nullopt;
-        return std::string(*line);
+        return Line{std::string(*line)};
     }
     auto line = nextRaw(bytes_);
     if (!line)
         return std::nullopt;
     if (encoding_ == Encodings::UTF8()) {
-        if (!isValidUtf8(*line))
-            throw EncodingException("a dictionary line is not valid UTF-8");
-        return std::string(*line);
+        if (isValidUtf8(*line))
+            return Line{std::string(*line)};
+        if (keepBytes)
+            return Line{std::string(*line), false};
+        throw EncodingException("a dictionary line is not valid UTF-8");
     }
     if (!encoding_)
         throw NilObjectException("no converter for the dictionary's encoding");
-    return encoding_->decode(*line);
+    try {
+        return Line{encoding_->decode(*line)};
+    } catch (const EncodingException&) {
+        if (!keepBytes)
+            throw;
+    }
+    return Line{std::string(*line), false};
+}
+
+std::optional<std::string> DictionaryLines::next()
+{
+    auto line = read(false);
+    if (!line)
+        return std::nullopt;
+    return std::move(line->text);
+}
+
+std::optional<DictionaryLines::Line> DictionaryLines::nextOrBytes()
+{
+    return read(true);
 }
 
 void DictionaryLines::takeUtf8()
@@ -185,14 +206,63 @@ void DictionaryLines::takeUtf8()
 
 // ---------------------------------------------------------------------------
 
+DictionaryRule undecodedRule(std::string_view lineBytes, const TextEncodingRef& encoding)
+{
+    constexpr std::string_view replacement = "\xEF\xBF\xBD"; // U+FFFD
+    // Character by character: the longest piece of at most four bytes that
+    // decodes on its own, else one byte shown as U+FFFD.
+    auto shown = [&encoding, replacement](std::string_view bytes) {
+        std::string out;
+        size_t at = 0;
+        while (at < bytes.size()) {
+            size_t taken = 0;
+            for (size_t n = 1; n <= 4 && at + n <= bytes.size() && taken == 0; ++n) {
+                const std::string_view piece = bytes.substr(at, n);
+                if (!encoding || encoding == Encodings::UTF8()) {
+                    if (isValidUtf8(piece)) {
+                        out += piece;
+                        taken = n;
+                    }
+                    continue;
+                }
+                try {
+                    out += encoding->decode(piece);
+                    taken = n;
+                } catch (const EncodingException&) {
+                }
+            }
+            if (taken == 0) {
+                out += replacement;
+                taken = 1;
+            }
+            at += taken;
+        }
+        return out;
+    };
+    DictionaryRule rule;
+    const auto fields = firstFieldsB<4>(lineBytes, '\t');
+    rule.search = shown(fields[0]);
+    rule.replacement = shown(fields[1]);
+    rule.options = shown(fields[2]);
+    rule.comment = shown(fields[3]);
+    rule.undecodedLine = std::string(lineBytes);
+    return rule;
+}
+
 EditorDictionary parseDictionary(std::string_view fileBytes, const TextEncodingRef& encoding)
 {
     EditorDictionary result;
     DictionaryLines lines(fileBytes, encoding);
-    while (auto line = lines.next()) {
-        if (result.rules.empty() && isDictionaryHeader(*line)) {
-            result.frame = headerFrame(*line);
-            if (headerNamesUtf8(*line))
+    while (auto line = lines.nextOrBytes()) {
+        if (!line->decoded) {
+            result.rules.push_back(undecodedRule(line->text, lines.encoding()));
+            ++result.undecodedLines;
+            yieldStep();
+            continue;
+        }
+        if (result.rules.empty() && isDictionaryHeader(line->text)) {
+            result.frame = headerFrame(line->text);
+            if (headerNamesUtf8(line->text))
                 lines.takeUtf8();
             yieldStep();
             continue;
@@ -200,9 +270,9 @@ EditorDictionary parseDictionary(std::string_view fileBytes, const TextEncodingR
         DictionaryRule rule;
         bool split = false;
         for (char separator : {'\t', ' ', ','}) {
-            if (line->find(separator) == std::string::npos)
+            if (line->text.find(separator) == std::string::npos)
                 continue;
-            const auto fields = firstFieldsB<4>(*line, separator);
+            const auto fields = firstFieldsB<4>(line->text, separator);
             rule.search = fields[0];
             rule.replacement = fields[1];
             rule.options = fields[2];
@@ -232,6 +302,12 @@ std::string serializeDictionary(const DictionaryFrame& frame, const std::vector<
             out += toStoredForm(t);
     };
     for (const DictionaryRule& rule : rules) {
+        if (rule.undecodedLine) {
+            out += *rule.undecodedLine;
+            out += '\r';
+            yieldStep();
+            continue;
+        }
         text(rule.search);
         out += '\t';
         text(rule.replacement);

@@ -25,6 +25,11 @@ struct DictionaryRule {
     std::string replacement;
     std::string options; // a RuleOptions text
     std::string comment;
+    // A line of the file that does not decode in the file's encoding: its
+    // bytes, without the line end, which the writer writes back as they are.
+    // The four texts then only show the line (see undecodedRule); the editor
+    // does not edit such a rule.
+    std::optional<std::string> undecodedLine = std::nullopt;
 
     bool operator==(const DictionaryRule&) const = default;
 };
@@ -118,11 +123,24 @@ public:
     // for a line that does not decode, and NilObjectException when a line needs
     // converting but no encoding was given.
     std::optional<std::string> next();
+    // A line as the editor's reader takes it: its text, or, for a line that
+    // does not decode, its bytes as the file has them.
+    struct Line {
+        std::string text;
+        bool decoded = true;
+    };
+    // The same as next(), but a line that does not decode comes back as its
+    // bytes instead of raising. A UTF-16 file is decoded whole, so there bytes
+    // that do not decode still raise EncodingException.
+    std::optional<Line> nextOrBytes();
+    // The encoding the next line is read in (UTF-8 after takeUtf8).
+    const TextEncodingRef& encoding() const { return encoding_; }
     // The lines after the one read last are UTF-8 (taken without conversion).
     void takeUtf8();
 
 private:
     std::optional<std::string_view> nextRaw(std::string_view text);
+    std::optional<Line> read(bool keepBytes);
 
     std::string_view bytes_;
     TextEncodingRef encoding_;
@@ -143,18 +161,30 @@ struct EditorDictionary {
     // rule with empty texts and options all off. The editor shows its notice
     // for them.
     int malformedLines = 0;
+    // Lines that do not decode; each stands among the rules, in its place, as
+    // an undecoded rule (see undecodedRule).
+    int undecodedLines = 0;
 };
+
+// The rule that keeps a line that does not decode: its bytes, and texts that
+// show them, split at TAB, each character that decodes in the encoding as
+// itself and every other byte as U+FFFD.
+DictionaryRule undecodedRule(std::string_view lineBytes, const TextEncodingRef& encoding);
 
 // The editor's reader. While no rule has been read a header line sets the
 // frame (the last one wins) and may switch the rest to UTF-8; any other line,
 // and a header after a rule, is a rule: split at TAB, else at space, else at
 // ",", taking the first four fields as they stand; then the options are
-// completed (RuleOptions::completed). Yields once per line.
+// completed (RuleOptions::completed). A line that does not decode becomes an
+// undecoded rule in its place, so that nothing of the file is lost; only a
+// UTF-16 file that does not decode whole raises EncodingException. Yields once
+// per line.
 EditorDictionary parseDictionary(std::string_view fileBytes, const TextEncodingRef& encoding);
 
 // The file as this program writes it: the header, then every rule, each line
 // ended by CR. The texts are written as they are (they are in stored form); a
-// raw CR or TAB in one is written in stored form, so no line breaks apart.
+// raw CR or TAB in one is written in stored form, so no line breaks apart. An
+// undecoded rule is written as the bytes of its line.
 std::string serializeDictionary(const DictionaryFrame& frame, const std::vector<DictionaryRule>& rules);
 
 } // namespace tv

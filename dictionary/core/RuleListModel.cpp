@@ -53,7 +53,7 @@ std::string& RuleListModel::cellRef(int row, int column)
 
 bool RuleListModel::setCell(int row, int column, std::string stored)
 {
-    if (!validCell(row, column))
+    if (!validCell(row, column) || isUndecoded(row))
         return false;
     std::string& c = cellRef(row, column);
     if (c == stored)
@@ -62,6 +62,11 @@ bool RuleListModel::setCell(int row, int column, std::string stored)
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
+}
+
+bool RuleListModel::isUndecoded(int row) const
+{
+    return row >= 0 && row < ruleCount() && rules_[size_t(row)].undecodedLine.has_value();
 }
 
 void RuleListModel::setRules(std::vector<DictionaryRule> rules)
@@ -138,6 +143,8 @@ bool RuleListModel::setCellEditable(int row, int column, bool editable)
 {
     if (row < 0 || row >= ruleCount() || (column != SearchColumn && column != ReplacementColumn))
         return false;
+    if (editable && isUndecoded(row))
+        return false;
     const uint8_t bit = uint8_t(1u << column);
     const uint8_t before = editable_[size_t(row)];
     editable_[size_t(row)] = editable ? uint8_t(before | bit) : uint8_t(before & ~bit);
@@ -173,6 +180,11 @@ QVariant RuleListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: return shownFieldText(c);
     case StoredRole: return QByteArray(c.data(), qsizetype(c.size()));
+    case UndecodedRole: return isUndecoded(index.row());
+    case Qt::ToolTipRole:
+        if (isUndecoded(index.row()))
+            return QStringLiteral("文字コードを変換できない行です。保存すると元のまま書き戻されます。");
+        return {};
     default: return {};
     }
 }
@@ -211,8 +223,9 @@ Qt::ItemFlags RuleListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled
-        | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemNeverHasChildren;
+    if (!isUndecoded(index.row()))
+        f |= Qt::ItemIsDragEnabled;
     if (isCellEditable(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
@@ -251,7 +264,8 @@ QMimeData* RuleListModel::mimeData(const QModelIndexList& indexes) const
     }
     std::vector<DictionaryRule> dragged;
     for (int r : rows)
-        dragged.push_back(rules_[size_t(r)]);
+        if (!isUndecoded(r))
+            dragged.push_back(rules_[size_t(r)]);
     return makeWordMimeData(encodeWordPayload(payloadTitle_, dragged));
 }
 

@@ -15,6 +15,11 @@
 // line ends, then fixString) and raises cellEdited, whether or not the text
 // changed.
 //
+// A rule that keeps a line of the file that does not decode (undecodedLine)
+// stands in its place and can be moved by the rows around it or removed, but
+// its cells are never changed, made editable or dragged: the file gets its
+// line back as it was.
+//
 // Drags carry the "word" payload alone (see RuleDrag.h): mimeData builds it
 // from the rows of the indexes and payloadTitle(). Drops are not carried out
 // by the model (dropMimeData refuses): the list computes the drop row from
@@ -56,6 +61,8 @@ class RuleListModel : public QAbstractTableModel {
 public:
     // The stored bytes of a cell, as a QByteArray (read and written).
     static constexpr int StoredRole = Qt::UserRole + 1;
+    // Whether the row keeps a line that does not decode (a bool).
+    static constexpr int UndecodedRole = Qt::UserRole + 2;
 
     explicit RuleListModel(QObject* parent = nullptr);
 
@@ -67,8 +74,10 @@ public:
     const std::string& cell(int row, int column) const;
     // Stores the text as it is (it must be in stored form already). Signals a
     // change only when the bytes differ. Returns false for a cell that does
-    // not exist.
+    // not exist or belongs to an undecoded rule.
     bool setCell(int row, int column, std::string stored);
+    // The rule keeps a line of the file that does not decode.
+    bool isUndecoded(int row) const;
 
     // Every rule anew, in one reset (a file read at opening).
     void setRules(std::vector<DictionaryRule> rules);
@@ -85,7 +94,7 @@ public:
 
     // --- Editing in place.
     bool isCellEditable(int row, int column) const;
-    // Columns 0 and 1 only; false for any other cell.
+    // Columns 0 and 1 only; false for any other cell and for an undecoded rule.
     bool setCellEditable(int row, int column, bool editable);
     // Both cells of the row back to normal (the end of an in-place edit).
     void setRowNormal(int row);

@@ -116,7 +116,14 @@ public:
     {
         if (isTintedRow(index.row()))
             painter->fillRect(option.rect, QColor::fromRgb(rowTintRgb));
-        QStyledItemDelegate::paint(painter, option, index);
+        if (index.data(RuleListModel::UndecodedRole).toBool()) {
+            // A line kept as its bytes: shown, greyed, never edited.
+            QStyleOptionViewItem greyed(option);
+            greyed.state &= ~QStyle::State_Enabled;
+            QStyledItemDelegate::paint(painter, greyed, index);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
         if (index.column() == SearchColumn) {
             painter->save();
             painter->setPen(QColor::fromRgb(columnLineRgb));
@@ -215,6 +222,9 @@ int RuleListView::dropRowAt(int y) const
 void RuleListView::startDrag(Qt::DropActions)
 {
     const int row = pressedRow_ >= 0 ? pressedRow_ : currentIndex().row();
+    // A line kept as its bytes cannot travel as text.
+    if (model() && !(model()->flags(model()->index(row, 0)) & Qt::ItemIsDragEnabled))
+        return;
     auto* drag = new QDrag(this);
     drag->setMimeData(dragData(row));
     // A move removes the dragged rows in the drop itself; what the drag
@@ -438,6 +448,8 @@ bool dicEdit::field_KeyDown(int field, QKeyEvent* key)
 
 void dicEdit::AddButton_Action()
 {
+    if (readOnly_)
+        return;
     const int row = model_->appendRule(newDictionaryRule());
     setListIndex(row);
     setModified(true);
@@ -495,6 +507,20 @@ void dicEdit::dictList_Change()
             for (auto& f : fields_) {
                 f->clear();
                 f->setEnabled(false);
+            }
+            return;
+        }
+        if (model_->isUndecoded(row)) {
+            // A line kept as its bytes: its texts shown, nothing to edit.
+            for (QCheckBox* box : boxes_) {
+                const QSignalBlocker block(box);
+                box->setChecked(false);
+                box->setEnabled(false);
+            }
+            const FlagScope loading(loading_);
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                fields_[i]->setPlainText(shownFieldText(model_->cell(row, ruleFields[i].column)));
+                fields_[i]->setEnabled(false);
             }
             return;
         }
@@ -566,7 +592,7 @@ std::string dicEdit::dictList_DragRow(int startRow)
         selectedRows.push_back(selected);
     std::vector<DictionaryRule> dragged;
     for (int r : dragRows(startRow, selectedRows)) {
-        if (r >= 0 && r < model_->ruleCount())
+        if (r >= 0 && r < model_->ruleCount() && !model_->isUndecoded(r))
             dragged.push_back(model_->rule(r));
     }
     return encodeWordPayload(Title(), dragged);
@@ -574,6 +600,8 @@ std::string dicEdit::dictList_DragRow(int startRow)
 
 void dicEdit::dictList_DropObject(const QMimeData* data, int row, bool fromThisList)
 {
+    if (readOnly_)
+        return;
     const int selected = listIndex();
     std::vector<int> selectedRows;
     if (selected >= 0)
@@ -644,7 +672,13 @@ void dicEdit::readDictionary(const FolderItem& file)
     try {
         dictionary = readDictionaryFile(file);
     } catch (const RuntimeException& e) {
-        services().openInformativeMessageBox("辞書 \"" + editDic + "\" を読み込めませんでした。", failureReason(e), {});
+        // A dictionary not read whole is never written over: the window
+        // shows it by name, with nothing to edit and no save.
+        readOnly_ = true;
+        addButton_->setEnabled(false);
+        const std::string why = failureReason(e);
+        services().openInformativeMessageBox("辞書 \"" + editDic + "\" を読み込めませんでした。",
+            (why.empty() ? std::string() : why + "\n") + "この辞書は保存できません。", {});
         return;
     }
     model_->setRules(std::move(dictionary.rules));
@@ -660,15 +694,24 @@ void dicEdit::readDictionary(const FolderItem& file)
         else
             applyContentFrame(FrameBounds{}, editorMinimumSize);
     }
-    if (dictionary.malformedLines > 0) {
+    if (dictionary.malformedLines > 0 || dictionary.undecodedLines > 0) {
+        std::string detail;
+        if (dictionary.undecodedLines > 0)
+            detail = "文字コードを変換できない " + Str(int64_t(dictionary.undecodedLines))
+                + " 行は、元のまま保存されます。";
         notifySheet& notice = notifySheet::instance();
         notice.setNotifyMsg("辞書のフォーマットが不正です。");
-        notice.setNotifySum("");
+        notice.setNotifySum(detail);
     }
 }
 
 bool dicEdit::doDicSave()
 {
+    if (readOnly_) {
+        services().openInformativeMessageBox(
+            "辞書 \"" + editDic + "\" を保存できませんでした。", "読み込めなかった辞書には上書きしません。", {});
+        return false;
+    }
     Shell& a = shell();
     const FolderItem folder = a.dictionaryFolder();
     const FolderItem file = folder && !editDic.empty() ? folder.Child(editDic) : FolderItem();

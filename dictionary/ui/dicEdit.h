@@ -147,6 +147,9 @@ private:
     bool settingIndex_ = false;
     // The editor is going: the last events of its widgets find nothing to do.
     bool gone_ = false;
+    // The file could not be read whole: nothing is edited and no save writes
+    // over it.
+    bool readOnly_ = false;
 };
 
 // Lets the shell open dictionary editors (class "dicEdit").

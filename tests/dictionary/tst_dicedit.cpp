@@ -244,9 +244,72 @@ private slots:
             notifySheet::instance().PushButton1_Action();
     }
 
-    // A dictionary that cannot be read is told by its name, and why in
-    // Japanese, nothing of the program's own account.
-    void unreadableFileIsTold_data()
+    // A line that does not decode stands in its place, greyed and beyond
+    // editing, and a save writes it back as it was: the file loses nothing.
+    void undecodableLinesAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QByteArray>("savedRules"); // the file after its header line
+        const QByteArray utf8Rules("ok\tOK\t--------\t\rcaf\xe9\tcafe\t--------\t\rmore\tMORE\t--------\t\r");
+        QTest::newRow("UTF-8, one byte that is not")
+            << "Tesvora Dictionary,100,120,573,502,UTF8\r" + utf8Rules
+            << QStringList{"ok|OK|--------|", "caf\uFFFD|cafe|--------|", "more|MORE|--------|"} << 1 << utf8Rules;
+        // 検索 TAB 置換, a stray lead byte, 検索 TAB q; the other lines are
+        // saved in UTF-8.
+        QTest::newRow("Shift_JIS, one stray byte")
+            << QByteArray("\x8c\x9f\x8d\xf5\t\x92\x75\x8a\xb7\r\x82\tz\r\x8c\x9f\x8d\xf5\tq\r")
+            << QStringList{"検索|置換|--------|", "\uFFFD|z||", "検索|q|--------|"} << 1
+            << QByteArray("検索\t置換\t--------\t\r\x82\tz\r検索\tq\t--------\t\r");
+    }
+    void undecodableLinesAreKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, shown);
+        QFETCH(int, kept);
+        QFETCH(QByteArray, savedRules);
+        StartedShell s;
+        const std::string path = s.dictFolder() + "/a.dict";
+        writeFile(path, bytes.toStdString());
+        Editor ed(s, "a.dict");
+        QVERIFY2(s.seam.messages.empty(), s.seam.messages.empty() ? "" : s.seam.messages[0].c_str());
+        QCOMPARE(ed.e->Title(), std::string("辞書 \"a.dict\" の編集"));
+        QCOMPARE(rows(*ed.e), shown);
+        QVERIFY(!ed.modified());
+        QVERIFY(notifySheet::isShown());
+        QCOMPARE(notifySheet::instance().notifyMsg(), std::string("辞書のフォーマットが不正です。"));
+        QCOMPARE(notifySheet::instance().notifySum(),
+            std::string("文字コードを変換できない 1 行は、元のまま保存されます。"));
+        notifySheet::instance().PushButton1_Action();
+
+        // The kept line shows its texts, and nothing of it can be edited or
+        // dragged away.
+        ed.e->setListIndex(kept);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!ed.field(i)->isEnabled());
+        QCOMPARE(ed.field(1)->toPlainText(), shown[kept].section(QLatin1Char('|'), 1, 1));
+        for (const char* b : {"isGrepCheck", "isConfirmCheck", "isCaseSensitive"})
+            QVERIFY(!ed.box(b)->isEnabled());
+        const QModelIndex cell = ed.e->rules().index(kept, 0);
+        QVERIFY(!(ed.e->rules().flags(cell) & (Qt::ItemIsDragEnabled | Qt::ItemIsEditable)));
+        ed.e->dictList_DoubleClick(QPointF(20, 300));
+        QVERIFY(!ed.e->rules().isCellEditable(kept, 0) && !ed.e->rules().isCellEditable(kept, 1));
+        std::unique_ptr<QMimeData> dragged(ed.view()->dragData(kept));
+        ed.drop(dragged.get(), ed.rowY(0));
+        QCOMPARE(rows(*ed.e), shown);
+
+        s.choose("fileSave");
+        const std::string saved = readFile(path);
+        QVERIFY(saved.rfind("Tesvora Dictionary,", 0) == 0);
+        QCOMPARE(QByteArray::fromStdString(saved.substr(saved.find('\r') + 1)), savedRules);
+        QVERIFY(!ed.modified());
+        QVERIFY(s.seam.messages.empty());
+    }
+
+    // A dictionary that cannot be read whole is told by its name, opens with
+    // nothing to edit, and is never written over.
+    void aDictionaryNotReadWholeIsNeverWrittenOver_data()
     {
         QTest::addColumn<bool>("folder");
         QTest::addColumn<QByteArray>("bytes");
@@ -255,7 +318,7 @@ private slots:
         QTest::newRow("UTF-16 that does not decode")
             << false << QByteArray("\xff\xfe\x61\x00\x62", 5) << "文字コードを変換できない部分があります。";
     }
-    void unreadableFileIsTold()
+    void aDictionaryNotReadWholeIsNeverWrittenOver()
     {
         QFETCH(bool, folder);
         QFETCH(QByteArray, bytes);
@@ -270,8 +333,24 @@ private slots:
         }
         Editor ed(s, "a.dict");
         QVERIFY(ed.e->isOpen());
+        QCOMPARE(ed.e->Title(), std::string("辞書 \"a.dict\" の編集"));
         QCOMPARE(s.seam.messages, std::vector<std::string>{"辞書 \"a.dict\" を読み込めませんでした。"});
-        QCOMPARE(QString::fromStdString(s.seam.informativeTexts[0]), reason);
+        QCOMPARE(s.seam.informativeTexts[0], reason.toStdString() + "\nこの辞書は保存できません。");
+        QCOMPARE(ed.e->rules().ruleCount(), 0);
+        QVERIFY(!ed.e->control("AddButton")->isEnabled());
+        ed.e->AddButton_Action();
+        QCOMPARE(ed.e->rules().ruleCount(), 0);
+
+        s.choose("fileSave");
+        QCOMPARE(s.seam.messages.size(), size_t(2));
+        QCOMPARE(s.seam.messages[1], std::string("辞書 \"a.dict\" を保存できませんでした。"));
+        QCOMPARE(s.seam.informativeTexts[1], std::string("読み込めなかった辞書には上書きしません。"));
+        if (folder)
+            QVERIFY(std::filesystem::is_directory(path));
+        else
+            QCOMPARE(QByteArray::fromStdString(readFile(path)), bytes);
+        QVERIFY(!ed.modified());
+        QVERIFY(ed.e->Close());
     }
 
     void selectingLoadsTheRule()

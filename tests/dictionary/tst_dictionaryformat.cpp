@@ -37,12 +37,17 @@ QByteArray shown(const std::string& s)
     return QByteArray::fromStdString(out);
 }
 
-// Rules as "search|replacement|options|comment", one per line.
+// Rules as "search|replacement|options|comment", one per line; a line kept
+// as its bytes as "kept:" and their hex digits.
 QByteArray shown(const std::vector<DictionaryRule>& rules)
 {
     QByteArrayList lines;
-    for (const auto& r : rules)
-        lines << shown(r.search) + '|' + shown(r.replacement) + '|' + shown(r.options) + '|' + shown(r.comment);
+    for (const auto& r : rules) {
+        if (r.undecodedLine)
+            lines << "kept:" + QByteArray::fromStdString(*r.undecodedLine).toHex();
+        else
+            lines << shown(r.search) + '|' + shown(r.replacement) + '|' + shown(r.options) + '|' + shown(r.comment);
+    }
     return lines.join('\n');
 }
 
@@ -94,7 +99,7 @@ void TestDictionaryFormat::readers_data()
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("editorRules");
     QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<int>("malformed"); // -1: the editor's reader finds a line that does not decode
+    QTest::addColumn<int>("malformed");
     QTest::addColumn<QByteArray>("passRules");
 
     // Forms.
@@ -180,10 +185,13 @@ void TestDictionaryFormat::readers_data()
         << header + "校正\t誤り\r" << QByteArray("Shift_JIS") << QByteArray("校正|誤り|--------|")
         << QByteArray("10,20,300,400") << 0 << QByteArray("校正|誤り||");
     // The editor takes the second header for a rule and goes on converting
-    // from Shift_JIS, which the UTF-8 line after it is not.
+    // from Shift_JIS, which the UTF-8 line after it is not: that line is kept
+    // as its bytes.
     QTest::newRow("UTF8 header in the middle")
-        << sjisKosei + "\tx\r" + header + "誤り\ty\r" << QByteArray("Shift_JIS") << QByteArray() << QByteArray() << -1
-        << QByteArray("校正|x||\n誤り|y||");
+        << sjisKosei + "\tx\r" + header + "誤り\ty\r" << QByteArray("Shift_JIS")
+        << QByteArray("校正|x|--------|\nTesvora|Dictionary,10,20,300,400,UTF8|--------|\nkept:")
+            + QByteArray("誤り\ty").toHex()
+        << QByteArray("none") << 0 << QByteArray("校正|x||\n誤り|y||");
     QTest::newRow("EUC-JP") << eucKosei + '\t' + eucAyamari + '\r' << QByteArray("EUC-JP")
                             << QByteArray("校正|誤り|--------|") << QByteArray("none") << 0
                             << QByteArray("校正|誤り||");
@@ -215,14 +223,10 @@ void TestDictionaryFormat::readers()
     QFETCH(QByteArray, passRules);
 
     const std::string file = str(bytes);
-    if (malformed < 0) {
-        QVERIFY_THROWS_EXCEPTION(EncodingException, parseDictionary(file, encodingNamed(encoding.toStdString())));
-    } else {
-        EditorDictionary d = parseDictionary(file, encodingNamed(encoding.toStdString()));
-        QCOMPARE(shown(d.rules), editorRules);
-        QCOMPARE(shown(d.frame), frame);
-        QCOMPARE(d.malformedLines, malformed);
-    }
+    EditorDictionary d = parseDictionary(file, encodingNamed(encoding.toStdString()));
+    QCOMPARE(shown(d.rules), editorRules);
+    QCOMPARE(shown(d.frame), frame);
+    QCOMPARE(d.malformedLines, malformed);
     PassRuleList rules;
     parsePassDictionary(file, encodingNamed(encoding.toStdString()), rules);
     QCOMPARE(shown(rules), passRules);
@@ -232,23 +236,67 @@ void TestDictionaryFormat::undecodableLine_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("encoding");
-    QTest::newRow("not UTF-8") << QByteArray("a\tb\r\xe6\xa0\tc\r") << QByteArray("UTF-8");
+    QTest::addColumn<QByteArray>("editorRules"); // empty: the editor's reader fails as well
+    QTest::addColumn<QByteArray>("keptShown");   // the kept line's first two texts
+    QTest::addColumn<QByteArray>("written");     // what a save writes of the rules read
+    const QByteArray unplaced("Tesvora Dictionary,0,0,0,0,UTF8\r");
+    QTest::newRow("not UTF-8") << QByteArray("a\tb\r\xe6\xa0\tc\r") << QByteArray("UTF-8")
+                               << QByteArray("a|b|--------|\nkept:e6a00963") << QByteArray("\uFFFD\uFFFD|c")
+                               << unplaced + "a\tb\t--------\t\r\xe6\xa0\tc\r";
+    QTest::newRow("one byte among rules as written")
+        << QByteArray("Tesvora Dictionary,100,120,573,502,UTF8\rok\tOK\t--------\t\rcaf\xe9\tcafe\t--------\t\r"
+                      "more\tMORE\t--------\t\r")
+        << QByteArray("UTF-8")
+        << QByteArray("ok|OK|--------|\nkept:") + QByteArray("caf\xe9\tcafe\t--------\t").toHex()
+            + "\nmore|MORE|--------|"
+        << QByteArray("caf\uFFFD|cafe")
+        << QByteArray("Tesvora Dictionary,100,120,573,502,UTF8\rok\tOK\t--------\t\rcaf\xe9\tcafe\t--------\t\r"
+                      "more\tMORE\t--------\t\r");
     QTest::newRow("not UTF-8 after a UTF8 header")
-        << "Tesvora Dictionary,0,0,0,0,UTF8\r" + sjisKosei + "\tx\r" << QByteArray("Shift_JIS");
-    QTest::newRow("not Shift_JIS") << QByteArray("\x81\tx\r") << QByteArray("Shift_JIS");
-    QTest::newRow("odd UTF-16 length") << QByteArray("\xff\xfe\x61\x00\x62", 5) << QByteArray("UTF-16LE+BOM");
+        << "Tesvora Dictionary,0,0,0,0,UTF8\r" + sjisKosei + "\tx\r" << QByteArray("Shift_JIS")
+        << QByteArray("kept:") + (sjisKosei + "\tx").toHex() << QByteArray("\uFFFDZ\uFFFD\uFFFD|x")
+        << unplaced + sjisKosei + "\tx\r";
+    // The other lines are converted and written in UTF-8; the stray line keeps
+    // its Shift_JIS bytes.
+    QTest::newRow("one stray byte in Shift_JIS")
+        << sjisKosei + '\t' + sjisAyamari + "\r\x82\tz\r" + sjisAyamari + "\tq\r" << QByteArray("Shift_JIS")
+        << QByteArray("校正|誤り|--------|\nkept:82097a\n誤り|q|--------|") << QByteArray("\uFFFD|z")
+        << unplaced + "校正\t誤り\t--------\t\r\x82\tz\r誤り\tq\t--------\t\r";
+    QTest::newRow("odd UTF-16 length") << QByteArray("\xff\xfe\x61\x00\x62", 5) << QByteArray("UTF-16LE+BOM")
+                                       << QByteArray() << QByteArray() << QByteArray();
 }
 
-// A line that does not decode is an error, never a rule cut short.
+// A line that does not decode is kept by the editor as its bytes, in its
+// place, and written back as it was, never cut short or lost; the pass fails
+// on it.
 void TestDictionaryFormat::undecodableLine()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, editorRules);
+    QFETCH(QByteArray, keptShown);
+    QFETCH(QByteArray, written);
     const std::string file = str(bytes);
-    QVERIFY_THROWS_EXCEPTION(EncodingException, parseDictionary(file, encodingNamed(encoding.toStdString())));
     PassRuleList rules;
     QVERIFY_THROWS_EXCEPTION(
         EncodingException, parsePassDictionary(file, encodingNamed(encoding.toStdString()), rules));
+    if (editorRules.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(EncodingException, parseDictionary(file, encodingNamed(encoding.toStdString())));
+        return;
+    }
+    const EditorDictionary d = parseDictionary(file, encodingNamed(encoding.toStdString()));
+    QCOMPARE(shown(d.rules), editorRules);
+    QCOMPARE(d.undecodedLines, 1);
+    QCOMPARE(d.malformedLines, 0);
+    const auto kept = std::find_if(d.rules.begin(), d.rules.end(), [](const auto& r) { return r.undecodedLine; });
+    QVERIFY(kept != d.rules.end());
+    QCOMPARE(QByteArray::fromStdString(kept->search + "|" + kept->replacement), keptShown);
+    const std::string out = serializeDictionary(d.frame.value_or(DictionaryFrame{}), d.rules);
+    QCOMPARE(QByteArray::fromStdString(out), written);
+    // Read again, the line is still kept as its bytes, and written the same.
+    const EditorDictionary again = parseDictionary(out, Encodings::UTF8());
+    QCOMPARE(again.undecodedLines, 1);
+    QCOMPARE(serializeDictionary(again.frame.value_or(DictionaryFrame{}), again.rules), out);
 }
 
 void TestDictionaryFormat::ruleOptions_data()

@@ -101,6 +101,7 @@ class TestRuleList : public QObject {
 
 private slots:
     void cellsHoldStoredBytes();
+    void undecodedRulesStayAsRead();
     void headingsAndColumns();
     void bulkInsertion();
     void insertRemoveMove();
@@ -152,6 +153,29 @@ void TestRuleList::cellsHoldStoredBytes()
     QVERIFY_THROWS_EXCEPTION(OutOfBoundsException, model.cell(1, 0));
     QVERIFY_THROWS_EXCEPTION(OutOfBoundsException, model.rule(-1));
     QVERIFY(!model.data(model.index(3, 0)).isValid());
+}
+
+// A rule that keeps a line that does not decode moves with the rows around
+// it and can be removed, but its cells never change and it is never dragged.
+void TestRuleList::undecodedRulesStayAsRead()
+{
+    RuleListModel model;
+    model.setRules({named("K"), undecodedRule("caf\xe9\tcafe", Encodings::UTF8()), named("M")});
+    QVERIFY(model.isUndecoded(1) && !model.isUndecoded(0) && !model.isUndecoded(2));
+    QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("caf\uFFFD"));
+    QVERIFY(model.data(model.index(1, 0), RuleListModel::UndecodedRole).toBool());
+    QVERIFY(!model.data(model.index(1, 0), Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(!model.setCell(1, SearchColumn, "x"));
+    QVERIFY(!model.setData(model.index(1, 2), QByteArray("*-------"), RuleListModel::StoredRole));
+    QVERIFY(!model.setCellEditable(1, SearchColumn, true));
+    QVERIFY(!(model.flags(model.index(1, 0)) & (Qt::ItemIsDragEnabled | Qt::ItemIsEditable)));
+    QCOMPARE(*model.rule(1).undecodedLine, std::string("caf\xe9\tcafe"));
+    std::unique_ptr<QMimeData> data(model.mimeData({model.index(1, 0), model.index(2, 0)}));
+    QCOMPARE(decodeWordPayload(*wordPayload(data.get())).rules.size(), size_t(1));
+    QVERIFY(model.moveRules(2, 1, 0));
+    QVERIFY(model.isUndecoded(2));
+    QVERIFY(model.removeRules(2));
+    QCOMPARE(order(model), QByteArray("MK"));
 }
 
 void TestRuleList::headingsAndColumns()
