@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +23,13 @@ void Services::openInformativeMessageBox(
     const std::string& text, const std::string& informativeText, std::function<void()> closed)
 {
     openMessageBox(informativeText.empty() ? text : text + "\n\n" + informativeText, std::move(closed));
+}
+
+void Services::openQuestionBox(
+    const std::string&, const std::string&, const std::vector<std::string>&, std::function<void(int)> answered)
+{
+    if (answered)
+        answered(0);
 }
 
 namespace {
@@ -88,6 +96,26 @@ void MsgBox(const std::string& text, const std::string& informativeText)
     });
     if (!*done)
         loop.exec();
+}
+
+int askQuestion(const std::string& text, const std::string& informativeText, const std::vector<std::string>& buttons)
+{
+    auto answer = std::make_shared<int>(-1);
+    if (onWorker()) {
+        services().openQuestionBox(
+            text, informativeText, buttons, [answer](int chosen) { *answer = std::max(chosen, 0); });
+        while (*answer < 0)
+            doEvents(50);
+        return *answer;
+    }
+    QEventLoop loop;
+    services().openQuestionBox(text, informativeText, buttons, [answer, &loop](int chosen) {
+        *answer = std::max(chosen, 0);
+        loop.quit();
+    });
+    if (*answer < 0)
+        loop.exec();
+    return *answer;
 }
 
 } // namespace tv

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tv {
 
@@ -24,6 +25,13 @@ public:
     // why. By default the two texts go into one message.
     virtual void openInformativeMessageBox(
         const std::string& text, const std::string& informativeText, std::function<void()> closed);
+    // Opens a modal question with a button for each answer and returns at
+    // once; answered runs with the index of the button chosen. The first
+    // button is the default, and the answer when the question goes away
+    // otherwise (Esc, the window manager's close): the safe one. By default
+    // the first answer is given at once.
+    virtual void openQuestionBox(const std::string& text, const std::string& informativeText,
+        const std::vector<std::string>& buttons, std::function<void(int)> answered);
     virtual void beep() = 0;
 
     // File dialogs; nil when cancelled. typeName is a declared document type's
@@ -56,5 +64,8 @@ void setServices(Services* s);
 void MsgBox(const std::string& text);
 // The same with an informative text under the message.
 void MsgBox(const std::string& text, const std::string& informativeText);
+// Asks the question and returns the index of the button chosen, waiting as
+// MsgBox does.
+int askQuestion(const std::string& text, const std::string& informativeText, const std::vector<std::string>& buttons);
 
 } // namespace tv

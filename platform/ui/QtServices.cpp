@@ -13,9 +13,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace tv {
@@ -140,6 +142,34 @@ void QtServices::openInformativeMessageBox(
     QObject::connect(box, &QDialog::finished, box, [closed](int) {
         if (closed)
             guarded(closed);
+    });
+    box->open();
+}
+
+void QtServices::openQuestionBox(const std::string& text, const std::string& informativeText,
+    const std::vector<std::string>& buttons, std::function<void(int)> answered)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tesvora"), QString::fromStdString(text),
+        QMessageBox::NoButton, QApplication::activeWindow());
+    if (!informativeText.empty())
+        box->setInformativeText(QString::fromStdString(informativeText));
+    // The first answer is the safe one: the default, and Esc's.
+    std::vector<QAbstractButton*> added;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        added.push_back(box->addButton(
+            QString::fromStdString(buttons[i]), i == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (!added.empty()) {
+        box->setDefaultButton(static_cast<QPushButton*>(added.front()));
+        box->setEscapeButton(added.front());
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QDialog::finished, box, [box, added, answered](int) {
+        const auto chosen = std::find(added.begin(), added.end(), box->clickedButton());
+        const int index = chosen == added.end() ? 0 : int(chosen - added.begin());
+        if (answered)
+            guarded([&] { answered(index); });
     });
     box->open();
 }

@@ -10,6 +10,8 @@ public:
     void openMessageBox(const std::string& text, std::function<void()> closed) override;
     void openInformativeMessageBox(
         const std::string& text, const std::string& informativeText, std::function<void()> closed) override;
+    void openQuestionBox(const std::string& text, const std::string& informativeText,
+        const std::vector<std::string>& buttons, std::function<void(int)> answered) override;
     void beep() override;
     FolderItem getOpenFolderItem(const std::string& typeName) override;
     FolderItem selectFolder(const std::string& prompt) override;

@@ -176,6 +176,50 @@ private slots:
         QVERIFY(pumpUntil([&] { return closed; }));
     }
 
+    // The seam's question: its texts, its buttons, the first of them the
+    // default and the answer to Esc; the answer is the button's index.
+    void questionBoxAnswersWithTheButtonsIndex_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("the second button") << "上書き" << 1;
+        QTest::newRow("the first button") << "キャンセル" << 0;
+        QTest::newRow("Esc") << "Esc" << 0;
+        QTest::newRow("Return, the default") << "Return" << 0;
+    }
+    void questionBoxAnswersWithTheButtonsIndex()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        StartedShell s;
+        QtServices real;
+        int answered = -1;
+        real.openQuestionBox("辞書 \"a.dict\" はほかで変更されています。上書きしますか？", "詳しく",
+            {"キャンセル", "上書き"}, [&](int chosen) { answered = chosen; });
+        QMessageBox* box = nullptr;
+        QVERIFY(pumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            return box != nullptr;
+        }));
+        QCOMPARE(box->text(), QStringLiteral("辞書 \"a.dict\" はほかで変更されています。上書きしますか？"));
+        QCOMPARE(box->informativeText(), QStringLiteral("詳しく"));
+        QCOMPARE(box->windowTitle(), QStringLiteral("Tesvora"));
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("キャンセル"));
+        QCOMPARE(answered, -1);
+        if (how == "Esc" || how == "Return") {
+            QTest::keyClick(box, how == "Esc" ? Qt::Key_Escape : Qt::Key_Return);
+        } else {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == how)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QVERIFY(pumpUntil([&] { return answered >= 0; }));
+        QCOMPARE(answered, answer);
+    }
+
     void aSecondNoticeReplacesTheTexts()
     {
         StartedShell s;

@@ -31,6 +31,12 @@ public:
     std::vector<std::pair<std::string, std::string>> saveRequests;
     std::optional<int64_t> systemVersion = 0x1000;
     std::optional<std::string> clipboard;
+    // Questions asked so far, each with its informative text and its buttons;
+    // the answers given, in turn (the first button's, 0, once none is left).
+    std::vector<std::string> questions;
+    std::vector<std::string> questionTexts;
+    std::vector<std::vector<std::string>> questionButtons;
+    std::deque<int> questionAnswers;
 
     void openMessageBox(const std::string& text, std::function<void()> closed) override
     {
@@ -58,6 +64,20 @@ public:
         if (closed)
             closed();
         return true;
+    }
+    void openQuestionBox(const std::string& text, const std::string& informativeText,
+        const std::vector<std::string>& buttons, std::function<void(int)> answered) override
+    {
+        questions.push_back(text);
+        questionTexts.push_back(informativeText);
+        questionButtons.push_back(buttons);
+        int answer = 0;
+        if (!questionAnswers.empty()) {
+            answer = questionAnswers.front();
+            questionAnswers.pop_front();
+        }
+        if (answered)
+            answered(answer);
     }
     void beep() override { ++beeps; }
     FolderItem getOpenFolderItem(const std::string&) override { return take(openAnswers); }
