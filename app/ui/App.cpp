@@ -534,12 +534,13 @@ bool App::openEditor(const std::string& name)
             ++i;
         yieldToOthers();
     }
-    for (size_t i = 0; i < dicEditWin.size(); ++i) {
-        if (dicEditWin[i]->editDic == editDic) {
-            dicEditWin[i]->Show();
-            return true;
-        }
-        yieldToOthers();
+    // One editor per file: a name that leads to the file of an open editor
+    // (a link, another name of it) raises that editor, so that no two
+    // editors save over each other.
+    const FolderItem folder = dictionaryFolder();
+    if (DictionaryEditorWindow* open = openWindowShowing(dicEditWin, folder ? folder.Child(name) : FolderItem())) {
+        open->Show();
+        return true;
     }
     dicEditWin.push_back(makeWindowAs<DictionaryEditorWindow>("dicEdit"));
     return false;
@@ -584,17 +585,19 @@ bool App::_openWorkspace_Action()
             ++i;
         yieldToOthers();
     }
-    // The same file is the same file system object, whatever path led to it.
-    for (size_t i = 0; i < workSpaceWin.size(); ++i) {
-        WorkspaceWindow& w = *workSpaceWin[i];
-        if (w.isOpen() && sameFile(w.workSpaceItem, openFolderItem)) {
-            w.Show();
-            return true;
-        }
-        yieldToOthers();
-    }
+    if (raiseWorkspaceOf(openFolderItem))
+        return true;
     workSpaceWin.push_back(newWorkSpace());
     return false;
+}
+
+bool App::raiseWorkspaceOf(const FolderItem& file)
+{
+    // The same file is the same file system object, whatever path led to it.
+    WorkspaceWindow* open = openWindowShowing(workSpaceWin, file);
+    if (open)
+        open->Show();
+    return open != nullptr;
 }
 
 bool App::_prefMenu_Action()

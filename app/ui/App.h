@@ -43,6 +43,9 @@ public:
     // Makes a new workspace window, which takes App.openFolderItem when it
     // opens; the caller appends it to workSpaceWin.
     std::shared_ptr<WorkspaceWindow> newWorkSpace();
+    // Raises the open workspace window of that file, by whichever name it is
+    // reached; false when none is open on it.
+    bool raiseWorkspaceOf(const FolderItem& file);
 
     // The start-up of the event loop's first turn, and the shut-down.
     void Event_Open();

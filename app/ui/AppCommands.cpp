@@ -82,6 +82,8 @@ void App::Event_OpenDocument(const FolderItem& item)
     try {
         std::string type = item.MacType();
         if (textEquals(type, "wksp")) {
+            if (raiseWorkspaceOf(item))
+                return;
             openFolderItem = item;
             if (std::shared_ptr<WorkspaceWindow> w = newWorkSpace())
                 workSpaceWin.push_back(w);

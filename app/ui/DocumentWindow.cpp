@@ -2,6 +2,7 @@
 
 #include "app/ui/SharedDialogs.h"
 #include "app/ui/Shell.h"
+#include "platform/core/Services.h"
 #include "platform/ui/Screens.h"
 
 #include <QGuiApplication>
@@ -38,6 +39,25 @@ bool DocumentWindow::saveCommand()
         return false;
     setModified(false);
     return true;
+}
+
+bool DocumentWindow::showsFile(const FolderItem& file) const
+{
+    const FolderItem mine = documentFile();
+    if (!mine || !file)
+        return false;
+    if (mine.Exists() && file.Exists())
+        return mine.sameFileAs(file);
+    return mine == file;
+}
+
+bool DocumentWindow::mayWriteOver(const FolderItem& file, const std::string& documentName)
+{
+    if (!fileStamp_.changedOnDisk(file))
+        return true;
+    const int answer = askQuestion(documentName + " はほかで変更されています。上書きしますか？",
+        "上書きすると、ほかで加えられた変更は失われます。", {"キャンセル", "上書き"});
+    return answer == 1;
 }
 
 int DocumentWindow::menuBarHeight() const

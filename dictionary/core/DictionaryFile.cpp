@@ -28,10 +28,15 @@ std::string_view dictionarySample(std::string_view fileBytes)
 
 EditorDictionary readDictionaryFile(const FolderItem& file, const EncodingJudge& judge)
 {
-    if (!file || !file.Exists())
-        return {};
+    if (!file || !file.Exists()) {
+        EditorDictionary none;
+        none.stamp = FileStamp::absent();
+        return none;
+    }
     const std::string bytes = readDictionaryBytes(file);
-    return parseDictionary(bytes, judge(dictionarySample(bytes)));
+    EditorDictionary read = parseDictionary(bytes, judge(dictionarySample(bytes)));
+    read.stamp = FileStamp::ofBytes(bytes);
+    return read;
 }
 
 EditorDictionary readDictionaryFile(const FolderItem& file)
@@ -40,13 +45,22 @@ EditorDictionary readDictionaryFile(const FolderItem& file)
     return readDictionaryFile(file, [&](std::string_view sample) { return detector.JudgeCode(sample); });
 }
 
+namespace {
+
+void writeDictionaryBytes(const FolderItem& file, std::string_view bytes)
+{
+    // A file system without extended attributes keeps no codes; the
+    // dictionary is then known by its header.
+    writeFileSafely(file, bytes, "dict", "Tv9x");
+}
+
+} // namespace
+
 bool writeDictionaryFile(const FolderItem& file, const DictionaryFrame& frame, const std::vector<DictionaryRule>& rules)
 {
     if (!file)
         return false;
-    // A file system without extended attributes keeps no codes; the
-    // dictionary is then known by its header.
-    writeFileSafely(file, serializeDictionary(frame, rules), "dict", "Tv9x");
+    writeDictionaryBytes(file, serializeDictionary(frame, rules));
     return true;
 }
 
@@ -62,7 +76,10 @@ DictionarySaveResult saveDictionaryFile(
         const FolderItem folder = file.Parent();
         if (folder && !folder.Exists() && folder.Parent() && folder.Parent().Directory())
             folder.CreateAsFolder();
-        result.saved = writeDictionaryFile(file, frame, rules);
+        const std::string bytes = serializeDictionary(frame, rules);
+        writeDictionaryBytes(file, bytes);
+        result.saved = true;
+        result.stamp = FileStamp::ofBytes(bytes);
     } catch (const RuntimeException& e) {
         result.error = failureReason(e);
     }

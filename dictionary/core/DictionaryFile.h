@@ -24,8 +24,8 @@ std::string readDictionaryBytes(const FolderItem& file);
 // dictionarySampleLimit. Yields once per byte, as every loop over a file does.
 std::string_view dictionarySample(std::string_view fileBytes);
 
-// The editor's reader. A nil item or a file that does not exist reads as an
-// empty dictionary without a frame. Raises IOException for a file that exists
+// The editor's reader, with the file's stamp. A nil item or a file that does
+// not exist reads as an empty dictionary without a frame, stamped absent. Raises IOException for a file that exists
 // but cannot be read, EncodingException for a UTF-16 file that does not
 // decode (a line that does not decode in any other encoding is kept as its
 // bytes, see parseDictionary).
@@ -48,6 +48,8 @@ struct DictionarySaveResult {
     // editor's message (failureReason); empty after a save, and after a
     // failure that tells the user nothing to act on.
     std::string error;
+    // What the file holds after a save.
+    FileStamp stamp;
 
     explicit operator bool() const { return saved; }
 };

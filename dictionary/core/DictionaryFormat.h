@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "encoding/core/TextEncoding.h"
+#include "platform/core/FileStamp.h"
 
 namespace tv {
 
@@ -164,6 +165,9 @@ struct EditorDictionary {
     // Lines that do not decode; each stands among the rules, in its place, as
     // an undecoded rule (see undecodedRule).
     int undecodedLines = 0;
+    // What the file held, read from a file (readDictionaryFile): a save asks
+    // before it writes over other bytes.
+    FileStamp stamp;
 };
 
 // The rule that keeps a line that does not decode: its bytes, and texts that

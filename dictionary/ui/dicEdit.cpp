@@ -659,8 +659,10 @@ void dicEdit::Event_Open()
     dictList_->setFont(font);
     const FolderItem folder = a.dictionaryFolder();
     const FolderItem file = folder ? folder.Child(editDic) : FolderItem();
-    if (!file || !file.Exists())
+    if (!file || !file.Exists()) {
+        setFileStamp(FileStamp::absent());
         return;
+    }
     setTitle("辞書 \"" + editDic + "\" の編集");
     tieToFile(file);
     readDictionary(file);
@@ -682,6 +684,7 @@ void dicEdit::readDictionary(const FolderItem& file)
         return;
     }
     model_->setRules(std::move(dictionary.rules));
+    setFileStamp(dictionary.stamp);
     if (dictionary.frame) {
         // A frame smaller than the window's minimum still places it (at the
         // minimum size); one without a size or off every screen shows the
@@ -712,9 +715,9 @@ bool dicEdit::doDicSave()
             "辞書 \"" + editDic + "\" を保存できませんでした。", "読み込めなかった辞書には上書きしません。", {});
         return false;
     }
-    Shell& a = shell();
-    const FolderItem folder = a.dictionaryFolder();
-    const FolderItem file = folder && !editDic.empty() ? folder.Child(editDic) : FolderItem();
+    const FolderItem file = documentFile();
+    if (file && !mayWriteOver(file, "辞書 \"" + editDic + "\""))
+        return false;
     const FrameBounds content = contentFrame();
     const DictionaryFrame frame{content.Left, content.Top, content.Width, content.Height};
     const DictionarySaveResult saved = saveDictionaryFile(file, frame, model_->rules());
@@ -722,7 +725,14 @@ bool dicEdit::doDicSave()
         services().openInformativeMessageBox("辞書 \"" + editDic + "\" を保存できませんでした。", saved.error, {});
         return false;
     }
+    setFileStamp(saved.stamp);
     return true;
+}
+
+FolderItem dicEdit::documentFile() const
+{
+    const FolderItem folder = shell().dictionaryFolder();
+    return folder && !editDic.empty() ? folder.Child(editDic) : FolderItem();
 }
 
 void dicEdit::Event_Close()

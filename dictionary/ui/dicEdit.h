@@ -123,6 +123,9 @@ public:
 
     RuleListModel& rules() { return *model_; }
 
+    // The dictionary's file, by the editor's name; nil once closed.
+    FolderItem documentFile() const override;
+
 protected:
     bool saveDocument() override { return doDicSave(); }
 

@@ -170,6 +170,37 @@ private slots:
         QCOMPARE(int(s.app->dicEditWin.size()), 2);
     }
 
+    // One file reached by two names (a link to it, another name of it) has
+    // one editor: the second name raises the first name's editor, so that no
+    // two editors of one file save over each other.
+    void oneDictionaryUnderTwoNamesHasOneEditor_data()
+    {
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("a symbolic link") << true;
+        QTest::newRow("a hard link") << false;
+    }
+    void oneDictionaryUnderTwoNamesHasOneEditor()
+    {
+        QFETCH(bool, symbolic);
+        StartedShell s({"a.dict", "c.dict"});
+        const std::string b = s.dictFolder() + "/b.dict";
+        if (symbolic)
+            QVERIFY(::symlink("a.dict", b.c_str()) == 0);
+        else
+            QVERIFY(::link((s.dictFolder() + "/a.dict").c_str(), b.c_str()) == 0);
+        s.app->prefDefaultDic = "a.dict";
+        QVERIFY(!s.app->_dicSelectedEdit_Action());
+        s.app->prefDefaultDic = "b.dict";
+        QVERIFY(s.app->_dicSelectedEdit_Action());
+        QCOMPARE(int(s.app->dicEditWin.size()), 1);
+        QCOMPARE(openWindowsOf("dicEdit"), 1);
+        QCOMPARE(s.app->dicEditWin[0]->editDic, std::string("a.dict"));
+        // Another file still has an editor of its own.
+        s.app->prefDefaultDic = "c.dict";
+        QVERIFY(!s.app->_dicSelectedEdit_Action());
+        QCOMPARE(openWindowsOf("dicEdit"), 2);
+    }
+
     void raisingOneEditorDropsTheClosedOnes()
     {
         StartedShell s;
@@ -195,6 +226,30 @@ private slots:
         DictionaryEditorWindow& other = *s.app->dicEditWin[1];
         QCOMPARE(other.Title(), std::string("辞書 \"c.dict\" の編集"));
         QCOMPARE(other.filePath(), s.dictFolder() + "/c.dict");
+    }
+
+    // A workspace file handed over as a document (the command line, the bus)
+    // raises the window already open on it, by whichever name it comes.
+    void aWorkspaceHandedOverAgainRaisesItsWindow_data()
+    {
+        QTest::addColumn<QString>("again");
+        QTest::newRow("the same name") << "job.work";
+        QTest::newRow("a symbolic link") << "link.work";
+        QTest::newRow("a hard link") << "same.work";
+    }
+    void aWorkspaceHandedOverAgainRaisesItsWindow()
+    {
+        QFETCH(QString, again);
+        StartedShell s;
+        test::writeFile(s.root() + "/job.work", "Tesvora Workspace,0,0,300,200\r\r");
+        QVERIFY(::symlink("job.work", (s.root() + "/link.work").c_str()) == 0);
+        QVERIFY(::link((s.root() + "/job.work").c_str(), (s.root() + "/same.work").c_str()) == 0);
+        s.app->Event_OpenDocument(s.item("job.work"));
+        QCOMPARE(openWindowsOf("workSpace"), 1);
+        s.app->Event_OpenDocument(s.item(again.toStdString()));
+        QCOMPARE(openWindowsOf("workSpace"), 1);
+        QCOMPARE(int(s.app->workSpaceWin.size()), 1);
+        QCOMPARE(s.app->workSpaceWin[0]->Title(), std::string("ワークスペース \"job.work\""));
     }
 
     void untitledWorkspacesAreNumbered()

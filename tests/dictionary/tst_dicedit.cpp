@@ -1006,6 +1006,74 @@ private slots:
         QCOMPARE(QString::fromStdString(s.seam.informativeTexts[0]), reason);
     }
 
+    // A dictionary that another program changed while its editor was open
+    // is overwritten only when the user says so; one changed by nobody is
+    // saved without a question. The question comes again until a save goes
+    // through.
+    void aFileChangedOnDiskAsksBeforeItIsOverwritten_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("answer"); // -1: no question
+        QTest::newRow("unchanged") << "" << -1;
+        QTest::newRow("written again the same") << "same" << -1;
+        QTest::newRow("changed: cancel") << "other" << 0;
+        QTest::newRow("changed: overwrite") << "other" << 1;
+        QTest::newRow("replaced by a copy: cancel") << "copy" << 0;
+        QTest::newRow("made where there was none: cancel") << "made" << 0;
+        QTest::newRow("made where there was none: overwrite") << "made" << 1;
+    }
+    void aFileChangedOnDiskAsksBeforeItIsOverwritten()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, answer);
+        StartedShell s;
+        const std::string path = s.dictFolder() + "/a.dict";
+        const std::string bytes = rulesFile({"K\tk\t--------\t"}, "Tesvora Dictionary,0,0,573,502,UTF8");
+        const std::string others = rulesFile({"O\to\t--------\t"}, "Tesvora Dictionary,0,0,573,502,UTF8");
+        if (change == "made")
+            std::filesystem::remove(path);
+        else
+            writeFile(path, bytes);
+        Editor ed(s, "a.dict");
+        QTest::mouseClick(ed.e->control("AddButton"), Qt::LeftButton);
+        if (change == "same") {
+            writeFile(path, bytes);
+        } else if (change == "other" || change == "made") {
+            writeFile(path, others);
+        } else if (change == "copy") {
+            writeFile(path + ".new", others);
+            std::filesystem::rename(path + ".new", path);
+        }
+        if (answer >= 0)
+            s.seam.questionAnswers = {answer};
+        s.choose("fileSave");
+        const bool written = answer != 0;
+        QCOMPARE(int(s.seam.questions.size()), answer >= 0 ? 1 : 0);
+        if (answer >= 0) {
+            QCOMPARE(s.seam.questions[0], std::string("辞書 \"a.dict\" はほかで変更されています。上書きしますか？"));
+            QCOMPARE(s.seam.questionTexts[0], std::string("上書きすると、ほかで加えられた変更は失われます。"));
+            QCOMPARE(s.seam.questionButtons[0], (std::vector<std::string>{"キャンセル", "上書き"}));
+        }
+        QCOMPARE(readFile(path).find("\t\t--------\t\r") != std::string::npos, written);
+        if (!written)
+            QCOMPARE(readFile(path), others);
+        QCOMPARE(ed.modified(), !written);
+        QVERIFY(s.seam.messages.empty());
+        // Once saved the file is the editor's own: no question. Refused, the
+        // file still differs: the question again, also from the close
+        // question's "save", which then keeps the window open.
+        s.choose("fileSave");
+        QCOMPARE(int(s.seam.questions.size()), answer >= 0 ? 1 + !written : 0);
+        if (!written) {
+            QTimer::singleShot(
+                0, [] { QTest::mouseClick(isSaveSheet::instance().control("saveButton"), Qt::LeftButton); });
+            QVERIFY(!ed.e->Close());
+            QCOMPARE(int(s.seam.questions.size()), 3);
+            QVERIFY(ed.e->isOpen() && ed.modified());
+            QCOMPARE(readFile(path), others);
+        }
+    }
+
     void saveCreatesAMissingFile()
     {
         StartedShell s;

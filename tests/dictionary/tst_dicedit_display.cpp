@@ -134,7 +134,9 @@ private slots:
         QVERIFY2(tv::test::waitFor([&] { return placeOf(editor) == firstPlace; }, 20000, tv::test::kDesktopPollMs),
             qPrintable(placeOf(editor) + QStringLiteral("\ninstead of\n") + firstPlace));
         // Saving again writes the same frame: the window is where it was.
-        writeAll(dict, QByteArray());
+        // (The file goes first, so that the save shows; a file emptied by
+        // another program would be a change the save asks about.)
+        QVERIFY(QFile::remove(dict));
         xdotool({"key", "ctrl+s"});
         QVERIFY2(fileBecomes(dict, saved), readAll(dict).constData());
 

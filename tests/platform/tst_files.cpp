@@ -1,6 +1,7 @@
 // File items, streams and the safe write.
 
 #include "platform/core/Errors.h"
+#include "platform/core/FileStamp.h"
 #include "platform/core/FileTypes.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Streams.h"
@@ -8,6 +9,7 @@
 
 #include "support/Files.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -402,6 +404,43 @@ private slots:
         QCOMPARE(folderEntries(root), std::vector<std::string>{"target"});
         // A folder that does not exist.
         QVERIFY_THROWS_EXCEPTION(IOException, writeFileSafely(FolderItem::fromPath(root + "/no/such"), "x"));
+    }
+
+    // A stamp tells a file whose bytes another program changed, whatever its
+    // times say; a file gone, or as it was, or a stamp never taken, asks
+    // nothing.
+    void fileStampTellsChangedBytes_data()
+    {
+        QTest::addColumn<QString>("now"); // what the file is at the save
+        QTest::addColumn<bool>("stampAbsent");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("as it was") << "rules\r" << false << false;
+        QTest::newRow("written again the same") << "=rules\r" << false << false;
+        QTest::newRow("other bytes of the same length") << "RULES\r" << false << true;
+        QTest::newRow("longer") << "rules\rmore\r" << false << true;
+        QTest::newRow("emptied") << "" << false << true;
+        QTest::newRow("gone") << "<gone>" << false << false;
+        QTest::newRow("a folder in its place") << "<folder>" << false << false;
+        QTest::newRow("made where there was none") << "rules\r" << true << true;
+        QTest::newRow("still none") << "<gone>" << true << false;
+    }
+    void fileStampTellsChangedBytes()
+    {
+        QFETCH(QString, now);
+        QFETCH(bool, stampAbsent);
+        QFETCH(bool, changed);
+        QTemporaryDir dir(fixtureRoot());
+        const std::string path = dir.path().toStdString() + "/a.dict";
+        const FileStamp stamp = stampAbsent ? FileStamp::absent() : FileStamp::ofBytes("rules\r");
+        if (now == "<folder>")
+            QVERIFY(QDir().mkdir(QString::fromStdString(path)));
+        else if (now.startsWith(QLatin1Char('=')))
+            writeFileSafely(FolderItem::fromPath(path), now.mid(1).toStdString());
+        else if (now != "<gone>")
+            writeFile(path, now.toStdString());
+        QCOMPARE(stamp.changedOnDisk(FolderItem::fromPath(path)), changed);
+        QVERIFY(!FileStamp().changedOnDisk(FolderItem::fromPath(path)));
+        QVERIFY(!FileStamp().isKnown());
     }
 
     void binaryStreamLength()

@@ -235,6 +235,43 @@ private slots:
         QCOMPARE(file.MacCreator(), std::string("ttxt"));
     }
 
+    // A workspace file that another program changed while the window was
+    // open is overwritten only when the user says so.
+    void aFileChangedOnDiskAsksBeforeItIsOverwritten_data()
+    {
+        QTest::addColumn<int>("answer"); // -1: the file is left alone, no question
+        QTest::newRow("unchanged") << -1;
+        QTest::newRow("changed: cancel") << 0;
+        QTest::newRow("changed: overwrite") << 1;
+    }
+    void aFileChangedOnDiskAsksBeforeItIsOverwritten()
+    {
+        QFETCH(int, answer);
+        const std::string path = s->root() + "/job.work";
+        writeFile(path, "Tesvora Workspace,30,40,490,200\ra.dict\t\r");
+        workSpace& w = openWorkspaceFile(path);
+        s->seam.openAnswers = {FolderItem::fromPath(dictPath("b.dict"))};
+        click(w, "addDictButton");
+        const std::string others = "Tesvora Workspace,30,40,490,200\ra.dict\t辞書.dict\t\r";
+        if (answer >= 0) {
+            writeFile(path, others);
+            s->seam.questionAnswers = {answer};
+        }
+        s->choose("fileSave");
+        QCOMPARE(int(s->seam.questions.size()), answer >= 0 ? 1 : 0);
+        if (answer >= 0)
+            QCOMPARE(s->seam.questions[0],
+                std::string("ワークスペース \"job.work\" はほかで変更されています。上書きしますか？"));
+        const bool written = answer != 0;
+        QCOMPARE(readFile(path).find("a.dict\tb.dict\t\r") != std::string::npos, written);
+        if (!written)
+            QCOMPARE(readFile(path), others);
+        QCOMPARE(marked(w), !written);
+        // Saved, the file is the window's own: no question again.
+        s->choose("fileSave");
+        QCOMPARE(int(s->seam.questions.size()), answer >= 0 ? 1 + !written : 0);
+    }
+
     void backspace_data()
     {
         QTest::addColumn<int>("rows");

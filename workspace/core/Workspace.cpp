@@ -26,6 +26,7 @@ Workspace::Workspace(AppState& app)
 void Workspace::openUntitled(const std::vector<std::string>& listedTitles)
 {
     workSpaceItem_ = {};
+    fileStamp_ = {};
     title_ = untitledTitle(untitledNumber(listedTitles));
 }
 
@@ -42,6 +43,7 @@ Workspace::Opened Workspace::openFile(const FolderItem& file, const std::vector<
         return opened;
     }
     workSpaceItem_ = file;
+    fileStamp_ = content.stamp;
     title_ = workspaceFileTitle(file.DisplayName());
     opened.frame = content.frame;
     std::vector<WorkspaceRow> dictionaries;
@@ -65,7 +67,7 @@ bool Workspace::save(const FrameBounds& frame)
             return false;
     }
     try {
-        writeWorkspaceFile(target, frame, dicList_.names(), fileList_.rows(),
+        fileStamp_ = writeWorkspaceFile(target, frame, dicList_.names(), fileList_.rows(),
             first ? workspaceFileCodes() : existingFileCodes(target));
     } catch (const std::exception& e) {
         services().openInformativeMessageBox(workspaceSaveFailure(target), failureReason(e), {});

@@ -6,6 +6,7 @@
 // mark, its frame, its proxy icon and its controls.
 
 #include "app/core/AppState.h"
+#include "platform/core/FileStamp.h"
 #include "platform/core/FolderItem.h"
 #include "workspace/core/WorkspaceList.h"
 #include "workspace/core/WorkspaceStart.h"
@@ -35,6 +36,8 @@ public:
     const FolderItem& workSpaceItem() const { return workSpaceItem_; }
     // The window's title: "新規ワークスペース" until opened.
     const std::string& title() const { return title_; }
+    // What the file held when last read or written; unknown while untitled.
+    const FileStamp& fileStamp() const { return fileStamp_; }
 
     // An untitled workspace: numbered after the titles of the workspace
     // windows opened so far.
@@ -83,6 +86,7 @@ private:
     WorkspaceListModel dicList_;
     WorkspaceListModel fileList_;
     FolderItem workSpaceItem_;
+    FileStamp fileStamp_;
     std::string title_;
 };
 

@@ -114,7 +114,10 @@ WorkspaceContent readWorkspaceFile(const FolderItem& file)
         throw IOException("the workspace file " + (file ? file.path() : std::string()) + " does not exist", ENOENT);
     if (file.Directory())
         throw IOException("the workspace " + file.path() + " is a folder", EISDIR);
-    return parseWorkspace(file.readAll());
+    const std::string bytes = file.readAll();
+    WorkspaceContent content = parseWorkspace(bytes);
+    content.stamp = FileStamp::ofBytes(bytes);
+    return content;
 }
 
 FileCodes workspaceFileCodes()
@@ -130,13 +133,14 @@ FileCodes existingFileCodes(const FolderItem& file)
     return {file.storedMacType(), file.MacCreator()};
 }
 
-void writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame, const std::vector<std::string>& dictionaries,
-    const std::vector<WorkspaceRow>& files, const FileCodes& codes)
+FileStamp writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame,
+    const std::vector<std::string>& dictionaries, const std::vector<WorkspaceRow>& files, const FileCodes& codes)
 {
     if (!file)
         throw NilObjectException("no workspace file to write");
     const std::string bytes = serializeWorkspace(frame, dictionaries, files);
     writeFileSafely(file, bytes, codes.type, codes.creator);
+    return FileStamp::ofBytes(bytes);
 }
 
 } // namespace tv

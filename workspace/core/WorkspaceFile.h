@@ -5,6 +5,7 @@
 // escaped.
 
 #include "app/core/AppState.h"
+#include "platform/core/FileStamp.h"
 #include "platform/core/FolderItem.h"
 #include "workspace/core/WorkspaceRows.h"
 
@@ -23,6 +24,8 @@ struct WorkspaceContent {
     std::optional<FrameBounds> frame;
     std::vector<std::string> dictionaries;
     std::vector<WorkspaceRow> files;
+    // What the file held (readWorkspaceFile); unknown from parseWorkspace.
+    FileStamp stamp;
 };
 
 // The whole file as bytes. Raises RuntimeException, building nothing, when a
@@ -54,9 +57,9 @@ FileCodes existingFileCodes(const FolderItem& file);
 
 // Builds the whole file in memory and writes it through the safe writer:
 // a temporary file beside the target, flushed, given the codes, renamed over
-// it. Raises (IOException, RuntimeException) on failure, leaving the old
-// file whole.
-void writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame, const std::vector<std::string>& dictionaries,
-    const std::vector<WorkspaceRow>& files, const FileCodes& codes);
+// it; answers what the file holds then. Raises (IOException,
+// RuntimeException) on failure, leaving the old file whole.
+FileStamp writeWorkspaceFile(const FolderItem& file, const FrameBounds& frame,
+    const std::vector<std::string>& dictionaries, const std::vector<WorkspaceRow>& files, const FileCodes& codes);
 
 } // namespace tv

@@ -251,6 +251,7 @@ void workSpace::Event_Open()
         Workspace::Opened opened = workspace_->openFile(file, listed);
         setTitle(workspace_->title());
         workSpaceItem = workspace_->workSpaceItem();
+        setFileStamp(workspace_->fileStamp());
         if (workSpaceItem) {
             tieToFile(workSpaceItem);
             if (opened.frame)
@@ -407,8 +408,13 @@ void workSpace::addDicToList()
 
 bool workSpace::doWorkSave()
 {
+    // An untitled workspace is saved where the save dialog says, which asks
+    // itself before it replaces a file.
+    if (workSpaceItem && !mayWriteOver(workSpaceItem, "ワークスペース \"" + workSpaceItem.DisplayName() + "\""))
+        return false;
     if (!workspace_->save(workspaceFrame()))
         return false;
+    setFileStamp(workspace_->fileStamp());
     // The file and the title change only with a save that went through.
     workSpaceItem = workspace_->workSpaceItem();
     setTitle(workspace_->title());

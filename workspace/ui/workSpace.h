@@ -78,6 +78,9 @@ public:
     FrameBounds workspaceFrame() const;
     void applyWorkspaceFrame(const FrameBounds& frame);
 
+    // The workspace file; nil while untitled.
+    FolderItem documentFile() const override { return workSpaceItem; }
+
 protected:
     bool saveDocument() override { return doWorkSave(); }
 
