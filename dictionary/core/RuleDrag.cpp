@@ -126,9 +126,12 @@ void applyDrop(RuleListModel& model, const DropPlan& plan)
 
 int dropRow(int y, int rowCount, const std::vector<RowSpan>& visibleRows)
 {
-    // The first row whose bottom lies below the pointer: the row under it, the
-    // first visible row when the pointer is above them all, the next row in a
-    // gap between two.
+    // Above the rows shown, on the heading: before the row scrolled away just
+    // above them, as the heading covers the room of one more row.
+    if (!visibleRows.empty() && y < visibleRows.front().top)
+        return std::clamp(visibleRows.front().row - 1, 0, rowCount);
+    // The first row whose bottom lies below the pointer: the row under it,
+    // the next row in a gap between two.
     for (const RowSpan& span : visibleRows) {
         if (y < span.top + span.height)
             return std::clamp(span.row, 0, rowCount);

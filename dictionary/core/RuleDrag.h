@@ -69,8 +69,9 @@ DropPlan planDrop(
 void applyDrop(RuleListModel& model, const DropPlan& plan);
 
 // The drop row from the list's real row geometry: the row under the pointer
-// (rules are inserted before it); above the first visible row, the first
-// visible row; below the last row, the row count.
+// (rules are inserted before it); above the first visible row (on the
+// heading), the row just above it, or row 0 when it is the first; below the
+// last row, the row count.
 struct RowSpan {
     int row;
     int top; // in the same coordinates as the pointer's y

@@ -193,6 +193,17 @@ RuleListView::RuleListView(QWidget* parent) : QTableView(parent)
     setDragDropOverwriteMode(false);
     setDropIndicatorShown(false);
     setDefaultDropAction(Qt::MoveAction);
+    // The heading takes the drops its rows take, as the workspace's lists
+    // do: one there goes before the row just above the first one shown.
+    takeListDrops(
+        this, {horizontalHeader()->viewport()},
+        [](QDropEvent& drag) {
+            if (!wordPayload(drag.mimeData()))
+                return false;
+            drag.setDropAction(drag.proposedAction());
+            return true;
+        },
+        [this](const QDropEvent& drop, QPoint at) { carryOutDrop(drop, at.y()); });
 }
 
 QMimeData* RuleListView::dragData(int startRow)
@@ -256,11 +267,16 @@ void RuleListView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const int row = dropRowAt(int(event->position().y()));
-    const bool fromThisList = isOwnDrag(event);
     event->acceptProposedAction();
+    carryOutDrop(*event, int(event->position().y()));
+}
+
+void RuleListView::carryOutDrop(const QDropEvent& event, int y)
+{
+    const int row = dropRowAt(y);
+    const bool fromThisList = isOwnDrag(&event);
     if (dropObject)
-        guarded([&] { dropObject(event->mimeData(), row, fromThisList); });
+        guarded([&] { dropObject(event.mimeData(), row, fromThisList); });
 }
 
 bool RuleListView::isOwnDrag(const QDropEvent* event) const

@@ -42,7 +42,8 @@ public:
     // The data of a drag starting on the row: the payload under its own type
     // alone. This list knows the data as its own when it is dropped back.
     QMimeData* dragData(int startRow);
-    // The row before which a drop at y (viewport coordinates) inserts.
+    // The row before which a drop at y (viewport coordinates; negative on the
+    // heading) inserts.
     int dropRowAt(int y) const;
 
 protected:
@@ -56,6 +57,8 @@ protected:
 
 private:
     bool isOwnDrag(const QDropEvent* event) const;
+    // The drop at y, in viewport coordinates, handed to dropObject.
+    void carryOutDrop(const QDropEvent& event, int y);
 
     int pressedRow_ = -1;
     QPointer<QMimeData> ownDrag_;

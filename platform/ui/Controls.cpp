@@ -3,10 +3,12 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/Errors.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -288,6 +290,37 @@ void attachPopupMenu(QWidget* bevelButton, QMenu* menu)
 void onEvent(QWidget* widget, QEvent::Type type, std::function<bool(QEvent*)> handler)
 {
     widget->installEventFilter(new EventHook(widget, type, std::move(handler)));
+}
+
+void takeListDrops(QAbstractItemView* list, const std::vector<QWidget*>& targets,
+    std::function<bool(QDropEvent&)> takes, std::function<void(const QDropEvent&, QPoint)> dropped)
+{
+    auto shared = std::make_shared<std::function<bool(QDropEvent&)>>(std::move(takes));
+    auto answer = [shared](QEvent* e) {
+        auto* drag = static_cast<QDropEvent*>(e);
+        if (drag->mimeData() && (*shared)(*drag))
+            drag->accept();
+        else
+            drag->ignore();
+        return true;
+    };
+    list->setAcceptDrops(true);
+    for (QWidget* target : targets) {
+        target->setAcceptDrops(true);
+        onEvent(target, QEvent::DragEnter, answer);
+        onEvent(target, QEvent::DragMove, answer);
+        onEvent(target, QEvent::Drop, [list, target, answer, dropped](QEvent* e) {
+            auto* drop = static_cast<QDropEvent*>(e);
+            answer(e);
+            if (!drop->isAccepted())
+                return true;
+            const QPoint at = list->viewport()->mapFrom(
+                target->window(), target->mapTo(target->window(), drop->position().toPoint()));
+            if (dropped)
+                dropped(*drop, at);
+            return true;
+        });
+    }
 }
 
 void onPaint(QWidget* widget, std::function<void(QPainter&)> paint)

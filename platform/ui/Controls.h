@@ -13,7 +13,11 @@
 #include <QSize>
 #include <QWidget>
 
+class QAbstractItemView;
+class QDropEvent;
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +118,13 @@ void setTextColor(QWidget* control, const QColor& color);
 // Runs a handler for every event of that type that reaches the widget; the
 // handler answers whether it has consumed the event.
 void onEvent(QWidget* widget, QEvent::Type type, std::function<bool(QEvent*)> handler);
+// Drags over a list answered here instead of by the view, on each of the
+// targets: the list's viewport, its heading's viewport. For DragEnter and
+// DragMove, takes tells whether the drag is taken (it may set the drop
+// action); a drop it takes goes to dropped with the drop point in the list's
+// viewport, so that a drop on the heading, above the rows, has a negative y.
+void takeListDrops(QAbstractItemView* list, const std::vector<QWidget*>& targets,
+    std::function<bool(QDropEvent&)> takes, std::function<void(const QDropEvent&, QPoint)> dropped);
 // Lets a handler paint the widget (a canvas) after its background.
 void onPaint(QWidget* widget, std::function<void(QPainter&)> paint);
 

@@ -7,6 +7,7 @@
 #include "app/ShellFixture.h"
 
 #include "app/ui/SharedDialogs.h"
+#include "dictionary/core/RuleDrag.h"
 #include "dictionary/core/RuleListModel.h"
 #include "dictionary/ui/dicEdit.h"
 
@@ -782,7 +783,63 @@ private slots:
         const int h = ed.list()->rowHeight(0);
         QCOMPARE(ed.view()->dropRowAt(2 * h + 1), 12);
         QCOMPARE(ed.view()->dropRowAt(0), 10);
-        QCOMPARE(ed.view()->dropRowAt(-5), 10);
+        QCOMPARE(ed.view()->dropRowAt(-5), 9);
+    }
+
+    // A drop on the heading, 5 pixels below its top, inserts before the row
+    // just above the first one shown, or before row 0 with none above; as a
+    // copy from another editor and as a move within this one.
+    void dropsOnTheHeading_data()
+    {
+        QTest::addColumn<int>("scrolledTo");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<int>("at");
+        QTest::newRow("not scrolled: a copy") << 0 << false << 0;
+        QTest::newRow("scrolled: a copy") << 10 << false << 9;
+        QTest::newRow("scrolled: a move from below") << 10 << true << 9;
+    }
+    void dropsOnTheHeading()
+    {
+        QFETCH(int, scrolledTo);
+        QFETCH(bool, move);
+        QFETCH(int, at);
+        StartedShell s;
+        std::vector<std::string> lines;
+        for (int i = 0; i < 40; ++i)
+            lines.push_back("r" + std::to_string(i) + "\tx");
+        writeFile(s.dictFolder() + "/a.dict", rulesFile(lines));
+        Editor ed(s, "a.dict");
+        std::unique_ptr<QMimeData> data;
+        if (move) {
+            ed.e->setListIndex(25);
+            data.reset(ed.view()->dragData(25));
+        } else {
+            data.reset(makeWordMimeData("辞書 \"b.dict\" の編集\rnew\tNEW\t--------\t"));
+        }
+        ed.list()->scrollTo(ed.e->rules().index(scrolledTo, 0), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+        QCOMPARE(ed.list()->rowAt(0), scrolledTo);
+        QWidget* heading = ed.list()->horizontalHeader()->viewport();
+        const QPoint point(20, 5);
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(heading, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent over(point, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(heading, &over);
+        QVERIFY(over.isAccepted());
+        QDropEvent dropped(QPointF(point), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(heading, &dropped);
+        QVERIFY(dropped.isAccepted());
+        const std::string expected = move ? "r25" : "new";
+        QCOMPARE(ed.e->rules().cell(at, 0), expected);
+        QCOMPARE(ed.e->rules().ruleCount(), move ? 40 : 41);
+        QVERIFY(ed.modified());
+        // Other data is refused there too.
+        QMimeData text;
+        text.setText(QStringLiteral("plain"));
+        QDragEnterEvent refused(point, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(heading, &refused);
+        QVERIFY(!refused.isAccepted());
     }
 
     void copyBetweenEditors()

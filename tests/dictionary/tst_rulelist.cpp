@@ -451,8 +451,8 @@ void TestRuleList::dropRow_data()
     QTest::newRow("scrolled: 1 pixel into row 12") << 49 << 40 << 10 << 14 << 12;
     QTest::newRow("scrolled: top of row 10") << 18 << 40 << 10 << 14 << 10;
     QTest::newRow("scrolled: last pixel of row 10") << 32 << 40 << 10 << 14 << 10;
-    QTest::newRow("scrolled: on the heading") << 5 << 40 << 10 << 14 << 10;
-    QTest::newRow("scrolled: far above") << -300 << 40 << 10 << 14 << 10;
+    QTest::newRow("scrolled: on the heading") << 5 << 40 << 10 << 14 << 9;
+    QTest::newRow("scrolled: far above") << -300 << 40 << 10 << 14 << 9;
     QTest::newRow("four rows: below the last") << 18 + 4 * 15 + 3 << 4 << 0 << 4 << 4;
     QTest::newRow("four rows: on the last") << 18 + 3 * 15 + 14 << 4 << 0 << 4 << 3;
     QTest::newRow("four rows: on the heading") << 2 << 4 << 0 << 4 << 0;

@@ -207,33 +207,16 @@ void workSpace::bindHandlers()
 void workSpace::acceptDrops(
     QTreeView* list, WorkspaceListModel& model, void (workSpace::*handler)(const QMimeData&, const QPoint&, bool))
 {
-    list->setAcceptDrops(true);
-    list->viewport()->setAcceptDrops(true);
-    list->header()->viewport()->setAcceptDrops(true);
-    for (QWidget* target : {list->viewport(), list->header()->viewport()}) {
-        auto takes = [list, &model](QEvent* e) {
-            auto* drag = static_cast<QDropEvent*>(e);
-            if (!drag->mimeData() || !model.acceptsDrop(*drag->mimeData())) {
-                drag->ignore();
-                return true;
-            }
-            drag->setDropAction(drag->source() == list ? Qt::MoveAction : Qt::CopyAction);
-            drag->accept();
+    takeListDrops(
+        list, {list->viewport(), list->header()->viewport()},
+        [list, &model](QDropEvent& drag) {
+            if (!model.acceptsDrop(*drag.mimeData()))
+                return false;
+            drag.setDropAction(drag.source() == list ? Qt::MoveAction : Qt::CopyAction);
             return true;
-        };
-        onEvent(target, QEvent::DragEnter, takes);
-        onEvent(target, QEvent::DragMove, takes);
-        onEvent(target, QEvent::Drop, [this, list, target, handler, takes](QEvent* e) {
-            auto* drop = static_cast<QDropEvent*>(e);
-            takes(e);
-            if (!drop->isAccepted())
-                return true;
-            const QPoint at = list->viewport()->mapFrom(
-                target->window(), target->mapTo(target->window(), drop->position().toPoint()));
-            (this->*handler)(*drop->mimeData(), at, drop->source() == list);
-            return true;
-        });
-    }
+        },
+        [this, list, handler](
+            const QDropEvent& drop, QPoint at) { (this->*handler)(*drop.mimeData(), at, drop.source() == list); });
 }
 
 void workSpace::Event_Open()
