@@ -34,9 +34,10 @@ QWidget* windowToStandOver()
     return QApplication::activeWindow();
 }
 
-QDialog* makeSheet(const char* className, const QString& title, int width, int height, std::function<void()> escape)
+QDialog* makeSheet(const char* className, const QString& title, int width, int height, std::function<void()> escape,
+    QWidget* over = nullptr)
 {
-    QDialog* dialog = makeDialog(windowToStandOver(), std::move(escape));
+    QDialog* dialog = makeDialog(over ? over : windowToStandOver(), std::move(escape));
     dialog->setWindowTitle(title);
     dialog->setFixedSize(width, height);
     dialog->setWindowModality(Qt::WindowModal);
@@ -98,15 +99,39 @@ bool notifySheet::isShown()
     return SingleWindow<notifySheet>::isOpen();
 }
 
-notifySheet::notifySheet() : Window("notifySheet")
+notifySheet& notifySheet::instanceOver(Window& over)
+{
+    if (!isShown())
+        return *SingleWindow<notifySheet>::shared(&over);
+    notifySheet& open = instance();
+    open.standOver(over);
+    return open;
+}
+
+void notifySheet::standOver(Window& over)
+{
+    QWidget* dialog = widget();
+    if (!dialog || &over == this || !over.isOpen())
+        return;
+    if (dialog->parentWidget() != over.widget())
+        dialog->setParent(over.widget(), dialog->windowFlags());
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+notifySheet::notifySheet(Window* over) : Window("notifySheet")
 {
     // Esc goes the way of the window's close, so it releases a waiting worker.
     // Titled as the program's message boxes are: the window manager shows
     // the title bar of a dialog.
-    QDialog* dialog = makeSheet("notifySheet", QStringLiteral("Tesvora"), 282, 88, [this] {
-        if (isOpen())
-            Close();
-    });
+    QDialog* dialog = makeSheet(
+        "notifySheet", QStringLiteral("Tesvora"), 282, 88,
+        [this] {
+            if (isOpen())
+                Close();
+        },
+        over && over->isOpen() ? over->widget() : nullptr);
     buildControls(dialog, notifyControls());
     setWidget(dialog);
     onClick(control("PushButton1"), [this] { PushButton1_Action(); });

@@ -17,6 +17,10 @@ namespace tv {
 class notifySheet : public Window {
 public:
     static notifySheet& instance();
+    // The notice over that window: made over it, or, when one is open
+    // already, moved over it and brought to the front. For a window that has
+    // just been shown, so that the notice stands above it, not below.
+    static notifySheet& instanceOver(Window& over);
     // Whether a notice is open now (does not make one).
     static bool isShown();
 
@@ -29,9 +33,11 @@ public:
     void Event_Open();
     void Event_Close() override;
 
-    notifySheet();
+    // Made over that window (none: the front window).
+    explicit notifySheet(Window* over = nullptr);
 
 private:
+    void standOver(Window& over);
     // Grows the notice from its table size until both texts show whole.
     void fitToTexts();
 };

@@ -387,6 +387,7 @@ dicEdit::dicEdit() : DictionaryEditorWindow("dicEdit")
     bindMenuHandler("selectAllMenu", [this](int) { return _selectAllMenu_Action(); });
     Event_Open();
     Show();
+    showFormatNotice();
 }
 
 dicEdit::~dicEdit()
@@ -714,14 +715,24 @@ void dicEdit::readDictionary(const FolderItem& file)
             applyContentFrame(FrameBounds{}, editorMinimumSize);
     }
     if (dictionary.malformedLines > 0 || dictionary.undecodedLines > 0) {
-        std::string detail;
+        // Told once the editor is on screen (showFormatNotice).
+        formatNotice_ = std::string();
         if (dictionary.undecodedLines > 0)
-            detail = "文字コードを変換できない " + Str(int64_t(dictionary.undecodedLines))
+            formatNotice_ = "文字コードを変換できない " + Str(int64_t(dictionary.undecodedLines))
                 + " 行は、元のまま保存されます。";
-        notifySheet& notice = notifySheet::instance();
-        notice.setNotifyMsg("辞書のフォーマットが不正です。");
-        notice.setNotifySum(detail);
     }
+}
+
+void dicEdit::showFormatNotice()
+{
+    if (!formatNotice_ || !isOpen())
+        return;
+    // Over the editor it is about, and made after it is shown: a notice made
+    // before would stand underneath it, unseen, over another window.
+    notifySheet& notice = notifySheet::instanceOver(*this);
+    notice.setNotifyMsg("辞書のフォーマットが不正です。");
+    notice.setNotifySum(*formatNotice_);
+    formatNotice_.reset();
 }
 
 bool dicEdit::doDicSave()

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -139,6 +140,7 @@ private:
     bool field_KeyDown(int field, QKeyEvent* key);
     void optionBox_Action(int position);
     void readDictionary(const FolderItem& file);
+    void showFormatNotice();
     void layoutWindow();
 
     RuleListModel* model_ = nullptr;
@@ -156,6 +158,9 @@ private:
     // The file could not be read whole: nothing is edited and no save writes
     // over it.
     bool readOnly_ = false;
+    // The notice on the file's format that opening leaves to tell, with its
+    // detail line; none when the file was read well.
+    std::optional<std::string> formatNotice_;
 };
 
 // Lets the shell open dictionary editors (class "dicEdit").

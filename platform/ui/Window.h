@@ -122,13 +122,13 @@ template <class T> std::shared_ptr<T> openWindow()
 template <class T> class SingleWindow {
 public:
     static T& get() { return *shared(); }
-    // The same, shared.
-    static std::shared_ptr<T> shared()
+    // The same, shared; a new instance is made with the arguments.
+    template <class... Args> static std::shared_ptr<T> shared(Args&&... args)
     {
         std::shared_ptr<T>& s = slot();
         if (!s || !s->isOpen()) {
             std::shared_ptr<T> old = std::move(s);
-            s = std::make_shared<T>();
+            s = std::make_shared<T>(std::forward<Args>(args)...);
             Window::release(std::move(old));
         }
         return s;

@@ -235,14 +235,37 @@ private slots:
         Editor ed(s, "a.dict");
         QCOMPARE(rows(*ed.e), expected);
         QCOMPARE(notifySheet::isShown(), notice);
-        if (notice)
+        if (notice) {
             QCOMPARE(notifySheet::instance().notifyMsg(), std::string("辞書のフォーマットが不正です。"));
+            // It stands over the editor it is about, which it alone blocks.
+            QCOMPARE(notifySheet::instance().widget()->parentWidget(), ed.e->widget());
+        }
         // Nothing is selected and nothing is marked.
         QCOMPARE(ed.e->listIndex(), -1);
         QVERIFY(!ed.modified());
         QCOMPARE(s.app->editFieldNo, 0);
         if (notice)
             notifySheet::instance().PushButton1_Action();
+    }
+
+    // A notice already open elsewhere (a pass's) takes the editor's texts and
+    // moves over the editor: one notice, and a worker waiting on it still
+    // waits.
+    void aNoticeAlreadyOpenMovesOverTheEditor()
+    {
+        StartedShell s;
+        writeFile(s.dictFolder() + "/a.dict", "a\tb\rjunk\r");
+        notifySheet& open = notifySheet::instance();
+        open.setNotifyMsg("辞書が見つかりません。");
+        Editor ed(s, "a.dict");
+        QVERIFY(notifySheet::isShown());
+        QCOMPARE(&notifySheet::instance(), &open);
+        QVERIFY(!s.app->notifyClose);
+        QCOMPARE(open.notifyMsg(), std::string("辞書のフォーマットが不正です。"));
+        QCOMPARE(open.widget()->parentWidget(), ed.e->widget());
+        QVERIFY(open.widget()->isVisible());
+        open.PushButton1_Action();
+        QVERIFY(s.app->notifyClose);
     }
 
     // A line that does not decode stands in its place, greyed and beyond
@@ -283,6 +306,8 @@ private slots:
         QCOMPARE(notifySheet::instance().notifySum(),
             std::string("文字コードを変換できない 1 行は、元のまま保存されます。"));
         notifySheet::instance().PushButton1_Action();
+        // The window manager gives the editor back the focus the notice took.
+        ed.activate();
 
         // The kept line shows its texts, and nothing of it can be edited or
         // dragged away.

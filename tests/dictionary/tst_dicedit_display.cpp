@@ -1,7 +1,8 @@
 // The dictionary editor in the real program on a real display, driven with
 // xdotool as a person would: open, edit, save, close, reopen, and the window
 // comes back where the file's header put it (no drift by the title bar); a
-// real drag of a rule within the list moves it once.
+// real drag of a rule within the list moves it once. The notice on a
+// malformed dictionary stands above its editor.
 
 #include "support/Desktop.h"
 
@@ -14,10 +15,13 @@
 
 using tv::test::activateWindow;
 using tv::test::movePointer;
+using tv::test::StartedProgram;
+using tv::test::waitFor;
 using tv::test::waitForNoWindow;
 using tv::test::waitForTitle;
 using tv::test::waitForWindow;
 using tv::test::windowOrigin;
+using tv::test::windowsNamed;
 using tv::test::windowTitle;
 using tv::test::xdotool;
 
@@ -51,6 +55,24 @@ QString placeOf(const QString& id)
     if (!lines.isEmpty())
         lines.removeFirst(); // the window's id
     return lines.join(QLatin1Char('\n'));
+}
+
+// The program's windows from the bottom of the window manager's stack to its
+// top, as decimal ids (as xdotool names them).
+QList<qulonglong> stacking()
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!p.waitForFinished(20000))
+        return {};
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QList<qulonglong> ids;
+    const qsizetype hash = out.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    for (const QString& id : out.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << id.trimmed().toULongLong(nullptr, 16);
+    return ids;
 }
 
 // Ends the program however the test ends.
@@ -160,6 +182,54 @@ private slots:
 
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
+    }
+
+    // A dictionary with a line the reader cannot split: the notice on it
+    // opens above the editor, over it and not over the frame window, where
+    // it would block another window's menus unseen.
+    void formatNoticeStandsAboveItsEditor()
+    {
+        StartedProgram program(QStringLiteral("tst_dicedit_display"));
+        QVERIFY(QDir().mkpath(program.path(QStringLiteral("app/Dictionary"))));
+        writeAll(program.path(QStringLiteral("app/Dictionary/a.dict")), "a\tb\rjunk\r");
+        QVERIFY(program.start());
+        Running running{program.process};
+        const QString frame = windowNamed(QStringLiteral("^Tesvora$"));
+        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
+        activate(frame);
+        xdotool({"key", "ctrl+e"});
+        const QString editor = windowNamed(QStringLiteral("a.dict"));
+        QVERIFY2(!editor.isEmpty(), "the editor did not open");
+        QString notice;
+        QVERIFY2(waitFor([&] {
+            QSet<QString> shown = windowsNamed(QStringLiteral("^Tesvora$"));
+            shown.remove(frame);
+            notice = shown.isEmpty() ? QString() : *shown.begin();
+            return !notice.isEmpty();
+        }),
+            qPrintable(tv::test::shownWindows()));
+        // Above the editor in the window manager's stack, and its transient.
+        QList<qulonglong> stack;
+        const bool above = waitFor(
+            [&] {
+                stack = stacking();
+                const qsizetype n = stack.indexOf(notice.toULongLong());
+                const qsizetype e = stack.indexOf(editor.toULongLong());
+                return n >= 0 && e >= 0 && n > e;
+            },
+            10000);
+        QString order;
+        for (qulonglong id : stack)
+            order += QString::number(id) + QLatin1Char(' ');
+        QVERIFY2(above, qPrintable(QStringLiteral("notice %1, editor %2, stack %3").arg(notice, editor, order)));
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), notice, QStringLiteral("WM_TRANSIENT_FOR")});
+        QVERIFY(xprop.waitForFinished(20000));
+        const QString transient = QString::fromUtf8(xprop.readAllStandardOutput());
+        QVERIFY2(transient.contains(QStringLiteral("0x") + QString::number(editor.toULongLong(), 16)),
+            qPrintable(transient));
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(20000));
     }
 };
 
