@@ -80,14 +80,6 @@ FrameBounds DocumentWindow::contentFrame() const
     return FrameBounds{g.y() + bar, g.x(), g.width(), g.height() - bar};
 }
 
-void DocumentWindow::placeContent(const QRect& content)
-{
-    if (QWidget* w = widget()) {
-        const int bar = menuBarHeight();
-        w->setGeometry(content.x(), content.y() - bar, content.width(), content.height() + bar);
-    }
-}
-
 void DocumentWindow::applyContentFrame(const FrameBounds& frame, QSize minimum)
 {
     QWidget* w = widget();

@@ -56,8 +56,6 @@ public:
     // The content area's frame: the window's own area below the menu bar
     // it carries, which is what a document's header stores.
     FrameBounds contentFrame() const;
-    // Places the window so that its content area is that rectangle.
-    void placeContent(const QRect& content);
     // Places the content area by a stored frame. A frame that is degenerate
     // (smaller than the content's minimum) or lies off every screen shows the
     // window at its minimum size on the primary screen instead.

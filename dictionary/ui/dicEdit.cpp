@@ -35,6 +35,8 @@
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace tv {
 
 namespace {
@@ -703,14 +705,19 @@ void dicEdit::readDictionary(const FolderItem& file)
     model_->setRules(std::move(dictionary.rules));
     setFileStamp(dictionary.stamp);
     if (dictionary.frame) {
-        // A frame smaller than the window's minimum still places it (at the
-        // minimum size); one without a size or off every screen shows the
-        // minimum size on the primary screen.
+        // Held to the screens, as every document window's stored frame is, so
+        // that the title bar and the menus stay in reach. A frame smaller than
+        // the window's minimum still places it, at the minimum size; one
+        // without a size or off every screen shows the minimum size on the
+        // primary screen.
+        const DictionaryFrame& f = *dictionary.frame;
         QList<QRect> screens;
         for (QScreen* screen : QGuiApplication::screens())
             screens.push_back(screen->availableGeometry());
-        if (isPlaceableFrame(*dictionary.frame, screens))
-            placeContent(geometryOfFrame(*dictionary.frame));
+        if (isPlaceableFrame(f, screens))
+            applyContentFrame(FrameBounds{f.top, f.left, std::max(f.width, editorMinimumSize.width()),
+                                  std::max(f.height, editorMinimumSize.height())},
+                editorMinimumSize);
         else
             applyContentFrame(FrameBounds{}, editorMinimumSize);
     }

@@ -968,6 +968,41 @@ private slots:
         QCOMPARE(readFile(s.dictFolder() + "/a.dict"), bytes);
     }
 
+    // A stored frame that reaches past the screen is held to it, as a
+    // workspace's is: the title bar and the menus stay in reach, and the size
+    // stays where it fits.
+    void frameOffTheScreenIsHeldToIt_data()
+    {
+        QTest::addColumn<QPoint>("offset"); // from the available area's top left
+        QTest::newRow("above the top") << QPoint(30, -300);
+        QTest::newRow("just above the top") << QPoint(30, -1);
+        QTest::newRow("left of the left edge") << QPoint(-400, 40);
+        QTest::newRow("past the bottom right") << QPoint(600, 500);
+    }
+    void frameOffTheScreenIsHeldToIt()
+    {
+        QFETCH(QPoint, offset);
+        StartedShell s;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint at = area.topLeft() + offset;
+        writeFile(s.dictFolder() + "/a.dict",
+            rulesFile({"a\tb"},
+                "Tesvora Dictionary," + std::to_string(at.x()) + "," + std::to_string(at.y()) + ",573,380,UTF8"));
+        Editor ed(s, "a.dict");
+        const QRect window = ed.e->widget()->geometry();
+        QVERIFY2(area.contains(window),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                           .arg(window.x())
+                           .arg(window.y())
+                           .arg(window.width())
+                           .arg(window.height())
+                           .arg(area.x())
+                           .arg(area.y())
+                           .arg(area.width())
+                           .arg(area.height())));
+        QCOMPARE(contentOf(*ed.e).size(), QSize(573, 380));
+    }
+
     void smallFramePlacesTheWindow()
     {
         StartedShell s;

@@ -2,7 +2,8 @@
 // xdotool as a person would: open, edit, save, close, reopen, and the window
 // comes back where the file's header put it (no drift by the title bar); a
 // real drag of a rule within the list moves it once. The notice on a
-// malformed dictionary stands above its editor.
+// malformed dictionary stands above its editor; a frame stored above the
+// screen's top leaves the title bar on the screen.
 
 #include "support/Desktop.h"
 
@@ -73,6 +74,29 @@ QList<qulonglong> stacking()
     for (const QString& id : out.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
         ids << id.trimmed().toULongLong(nullptr, 16);
     return ids;
+}
+
+// A window's place on the screen, its frame's title bar included: the
+// window's own top less the height the window manager's frame adds above it.
+QPoint framedTopLeft(const QString& id)
+{
+    int x = 0, y = 0;
+    const QStringList lines = xdotool({"getwindowgeometry", id}).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QStringLiteral("Position:"))) {
+            const QStringList xy = t.mid(9).trimmed().section(QLatin1Char(' '), 0, 0).split(QLatin1Char(','));
+            x = xy.value(0).toInt();
+            y = xy.value(1).toInt();
+        }
+    }
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    xprop.waitForFinished(20000);
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList extents
+        = QString::fromUtf8(xprop.readAllStandardOutput()).section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    return QPoint(x - extents.value(0).trimmed().toInt(), y - extents.value(2).trimmed().toInt());
 }
 
 // Ends the program however the test ends.
@@ -228,6 +252,34 @@ private slots:
         const QString transient = QString::fromUtf8(xprop.readAllStandardOutput());
         QVERIFY2(transient.contains(QStringLiteral("0x") + QString::number(editor.toULongLong(), 16)),
             qPrintable(transient));
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(20000));
+    }
+
+    // A frame stored above the screen's top (or left of its left edge) is
+    // held to the screen: the title bar and the menus are in reach.
+    void frameAboveTheScreenIsHeldToIt()
+    {
+        StartedProgram program(QStringLiteral("tst_dicedit_display"));
+        QVERIFY(QDir().mkpath(program.path(QStringLiteral("app/Dictionary"))));
+        writeAll(program.path(QStringLiteral("app/Dictionary/a.dict")),
+            "Tesvora Dictionary,-200,-300,600,420,UTF8\rK\tk\t--------\t\r");
+        QVERIFY(program.start());
+        Running running{program.process};
+        const QString frame = windowNamed(QStringLiteral("^Tesvora$"));
+        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
+        activate(frame);
+        xdotool({"key", "ctrl+e"});
+        const QString editor = windowNamed(QStringLiteral("a.dict"));
+        QVERIFY2(!editor.isEmpty(), "the editor did not open");
+        QPoint place;
+        QVERIFY2(waitFor(
+                     [&] {
+                         place = framedTopLeft(editor);
+                         return place.x() >= 0 && place.y() >= 0;
+                     },
+                     10000),
+            qPrintable(QStringLiteral("the editor's frame stands at %1,%2").arg(place.x()).arg(place.y())));
         program.process.terminate();
         QVERIFY(program.process.waitForFinished(20000));
     }
