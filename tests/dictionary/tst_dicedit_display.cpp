@@ -218,11 +218,11 @@ private slots:
         writeAll(program.path(QStringLiteral("app/Dictionary/a.dict")), "a\tb\rjunk\r");
         QVERIFY(program.start());
         Running running{program.process};
-        const QString frame = windowNamed(QStringLiteral("^Tesvora$"));
+        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
         QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
-        activate(frame);
+        QVERIFY(activateWindow(frame));
         xdotool({"key", "ctrl+e"});
-        const QString editor = windowNamed(QStringLiteral("a.dict"));
+        const QString editor = waitForWindow(QStringLiteral("a.dict"));
         QVERIFY2(!editor.isEmpty(), "the editor did not open");
         QString notice;
         QVERIFY2(waitFor([&] {
@@ -266,11 +266,11 @@ private slots:
             "Tesvora Dictionary,-200,-300,600,420,UTF8\rK\tk\t--------\t\r");
         QVERIFY(program.start());
         Running running{program.process};
-        const QString frame = windowNamed(QStringLiteral("^Tesvora$"));
+        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
         QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
-        activate(frame);
+        QVERIFY(activateWindow(frame));
         xdotool({"key", "ctrl+e"});
-        const QString editor = windowNamed(QStringLiteral("a.dict"));
+        const QString editor = waitForWindow(QStringLiteral("a.dict"));
         QVERIFY2(!editor.isEmpty(), "the editor did not open");
         QPoint place;
         QVERIFY2(waitFor(
