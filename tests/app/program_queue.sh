@@ -42,14 +42,24 @@ export XDG_CONFIG_HOME="$work/config"
 pid=$!
 for _ in $(seq 100); do running && break; sleep 0.1; done
 
+# Makes count files "foo N" named PREFIX + N in a folder, and the list of
+# their paths as the bus takes it, each path given `times` times.
+documents() { # folder prefix count times
+  mkdir -p "$1"
+  local paths=() i
+  for i in $(seq -w "$3"); do
+    printf 'foo %s\n' "$i" > "$1/$2$i.txt"
+    paths+=("'$1/$2$i.txt'")
+  done
+  local once
+  once=$(IFS=,; echo "${paths[*]}")
+  local all="$once"
+  for _ in $(seq 2 "$4"); do all="$all,$once"; done
+  echo "[$all]"
+}
+
 # Many documents in one call.
-mkdir -p "$work/many"
-paths=()
-for i in $(seq -w 600); do
-  printf 'foo %s\n' "$i" > "$work/many/m$i.txt"
-  paths+=("'$work/many/m$i.txt'")
-done
-list=$(IFS=,; echo "[${paths[*]}]")
+list=$(documents "$work/many" m 600 1)
 check "600 documents handed over" "()" "$(call OpenDocuments "$list")"
 waitFor "$work/many" '*\[fixed\].txt' 600
 check "600 documents proofread" "600" "$(outputs "$work/many" '*\[fixed\].txt')"
@@ -57,13 +67,7 @@ check "each output as its input proofread once" "600" \
   "$(for i in $(seq -w 600); do [ "$(cat "$work/many/m$i[fixed].txt" 2>/dev/null)" = "foo! $i" ] && echo ok; done | wc -l)"
 
 # Every document given twice: each is proofread, whichever pass takes it.
-mkdir -p "$work/twice"
-paths=()
-for i in $(seq -w 200); do
-  printf 'foo %s\n' "$i" > "$work/twice/t$i.txt"
-  paths+=("'$work/twice/t$i.txt'")
-done
-list=$(IFS=,; echo "[${paths[*]},${paths[*]}]")
+list=$(documents "$work/twice" t 200 2)
 check "200 documents handed over twice" "()" "$(call OpenDocuments "$list")"
 waitFor "$work/twice" '*\[fixed\].txt' 200
 check "200 documents given twice proofread" "200" "$(outputs "$work/twice" '*\[fixed\].txt')"

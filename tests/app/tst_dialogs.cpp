@@ -25,6 +25,15 @@ using tv::test::StartedShell;
 
 namespace {
 
+// The message box on screen, if one is.
+QMessageBox* shownMessageBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+
 // A worker that shows a notice and waits for it as the pass does.
 class NoticeWorker : public Thread {
 public:
@@ -163,12 +172,7 @@ private slots:
         bool closed = false;
         real.openInformativeMessageBox("校正を終了します。", "ファイル: /tmp/a.txt", [&] { closed = true; });
         QMessageBox* box = nullptr;
-        QVERIFY(pumpUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                    box = b;
-            return box != nullptr;
-        }));
+        QVERIFY(pumpUntil([&] { return (box = shownMessageBox()) != nullptr; }));
         QCOMPARE(box->text(), QStringLiteral("校正を終了します。"));
         QCOMPARE(box->informativeText(), QStringLiteral("ファイル: /tmp/a.txt"));
         QCOMPARE(box->windowTitle(), QStringLiteral("Tesvora"));
@@ -197,12 +201,7 @@ private slots:
         real.openQuestionBox("辞書 \"a.dict\" はほかで変更されています。上書きしますか？", "詳しく",
             {"キャンセル", "上書き"}, [&](int chosen) { answered = chosen; });
         QMessageBox* box = nullptr;
-        QVERIFY(pumpUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                    box = b;
-            return box != nullptr;
-        }));
+        QVERIFY(pumpUntil([&] { return (box = shownMessageBox()) != nullptr; }));
         QCOMPARE(box->text(), QStringLiteral("辞書 \"a.dict\" はほかで変更されています。上書きしますか？"));
         QCOMPARE(box->informativeText(), QStringLiteral("詳しく"));
         QCOMPARE(box->windowTitle(), QStringLiteral("Tesvora"));

@@ -99,6 +99,18 @@ QPoint framedTopLeft(const QString& id)
     return QPoint(x - extents.value(0).trimmed().toInt(), y - extents.value(2).trimmed().toInt());
 }
 
+// The program's frame window, and the editor Ctrl+E opens there on the
+// current dictionary, a.dict.
+void openEditor(QString& frame, QString& editor)
+{
+    frame = waitForWindow(QStringLiteral("^Tesvora$"));
+    QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
+    QVERIFY(activateWindow(frame));
+    xdotool({"key", "ctrl+e"});
+    editor = waitForWindow(QStringLiteral("a.dict"));
+    QVERIFY2(!editor.isEmpty(), "the editor did not open");
+}
+
 // Ends the program however the test ends.
 struct Running {
     QProcess& p;
@@ -218,12 +230,10 @@ private slots:
         writeAll(program.path(QStringLiteral("app/Dictionary/a.dict")), "a\tb\rjunk\r");
         QVERIFY(program.start());
         Running running{program.process};
-        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
-        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
-        QVERIFY(activateWindow(frame));
-        xdotool({"key", "ctrl+e"});
-        const QString editor = waitForWindow(QStringLiteral("a.dict"));
-        QVERIFY2(!editor.isEmpty(), "the editor did not open");
+        QString frame, editor;
+        openEditor(frame, editor);
+        if (QTest::currentTestFailed())
+            return;
         QString notice;
         QVERIFY2(waitFor([&] {
             QSet<QString> shown = windowsNamed(QStringLiteral("^Tesvora$"));
@@ -266,12 +276,10 @@ private slots:
             "Tesvora Dictionary,-200,-300,600,420,UTF8\rK\tk\t--------\t\r");
         QVERIFY(program.start());
         Running running{program.process};
-        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
-        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
-        QVERIFY(activateWindow(frame));
-        xdotool({"key", "ctrl+e"});
-        const QString editor = waitForWindow(QStringLiteral("a.dict"));
-        QVERIFY2(!editor.isEmpty(), "the editor did not open");
+        QString frame, editor;
+        openEditor(frame, editor);
+        if (QTest::currentTestFailed())
+            return;
         QPoint place;
         QVERIFY2(waitFor(
                      [&] {
