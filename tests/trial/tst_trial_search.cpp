@@ -171,6 +171,11 @@ void TestTrialSearch::run_data()
         << QByteArray("ba") << QByteArray("(?<=x)a|b") << QByteArray("x") << QByteArray("r") << QByteArray("done")
         << QByteArray("検索対象：1件ヒット") << QByteArray("0+1") << QByteArray("xa") << QByteArray("0+1 1+1");
 
+    // The look-behind reaches back over two replacements, each laid before
+    // the search that follows it.
+    QTest::newRow("look-behind over two replacements")
+        << QByteArray("aac") << QByteArray("(?<=XX)c|a") << QByteArray("X") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：2件ヒット") << QByteArray("0+1 1+1") << QByteArray("XXc") << QByteArray("0+1 1+1 2+1");
     // Hits never overlap.
     QTest::newRow("aa on aaaa, literal") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << QByteArray("")
                                          << QByteArray("done") << QByteArray("検索対象：2件ヒット")
@@ -344,6 +349,16 @@ void TestTrialSearch::failureKeepsWhatWasDone()
     QCOMPARE(marksText(o.sourceMarks), QByteArray("0+2"));
     QVERIFY(!o.caption);
     QVERIFY(!o.result);
+
+    // The replacement loop runs into the limit after its first replacement,
+    // whose "x" the look-behind then sees: the count stands, and the result
+    // holds what was replaced and the rest of the sample after it.
+    const std::string tail = std::string(40, 'a') + "!";
+    o = tv::trialSearch({"b" + tail, "b|(?<=x)(a+)+$", "x", options("rg")});
+    QCOMPARE(endingText(o.ending), QByteArray("failed"));
+    QCOMPARE(*o.caption, std::string("検索対象：1件ヒット"));
+    QCOMPARE(*o.result, "x" + tail);
+    QCOMPARE(marksText(o.resultMarks), QByteArray("0+1"));
 
     // Text that is not UTF-8 is refused before anything is done.
     o = tv::trialSearch({"a\xFF", "a", "x", options("r")});

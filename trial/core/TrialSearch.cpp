@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
+#include "proofing/core/EditCursor.h"
 #include "proofing/core/RegEx.h"
 #include "proofing/core/TextSearch.h"
 
@@ -29,17 +30,10 @@ public:
     int64_t before(size_t byte)
     {
         if (byte < byte_)
-            set(0, 0);
+            byte_ = 0, chars_ = 0;
         chars_ += charsIn(text_, byte_, byte);
         byte_ = byte;
         return chars_;
-    }
-    // The text has changed from `byte` on, which has `chars` characters
-    // before it.
-    void set(size_t byte, int64_t chars)
-    {
-        byte_ = byte;
-        chars_ = chars;
     }
 
 private:
@@ -100,33 +94,39 @@ void runRegex(const TrialRequest& request, TrialOutcome& out, const std::functio
     out.count = count;
     out.caption = hitCaption(count);
 
-    std::string& result = out.result.emplace(text);
+    // The result is edited in place of each hit, and each search sees the
+    // text as edited so far (a look-behind sees the replacements before it);
+    // the cursor notes the replacements and builds the text once, so a run
+    // costs what its text and its replacements hold, however many hits.
+    EditCursor cursor(text);
+    const int contextChars = engine.maxLookBehind() + 2;
     int64_t resultLength = length;
-    CharCounter resultChars(result);
     start = 1;
-    startByte = 0;
-    for (;;) {
-        const std::optional<RegExMatch> hit = engine.Search(result, startByte);
-        if (!hit || start > resultLength)
-            break;
-        const size_t b = hit->startB();
-        const size_t e = hit->endB();
-        const int64_t p = 1 + resultChars.before(b);
-        const int64_t n = charsIn(result, b, e);
-        // The engine sees the hit's characters and nothing around them.
-        const std::string hitText(hit->subExpressionView(0));
-        const std::string r = engine.Replace(hitText);
-        result.replace(b, e - b, r);
-        const int64_t rLength = Len(r);
-        mark(out.resultMarks, p - 1, rLength);
-        resultLength += rLength - n;
-        if (n == 0)
-            break;
-        start = p + rLength;
-        startByte = b + r.size();
-        resultChars.set(startByte, start - 1);
-        call(step);
+    try {
+        for (;;) {
+            const std::optional<EditCursor::Found> hit = cursor.searchRegex(engine, contextChars, false);
+            if (!hit || start > resultLength)
+                break;
+            const int64_t p = 1 + cursor.charsBefore(*hit);
+            // The engine sees the hit's characters and nothing around them.
+            const std::string hitText(cursor.matchedText(*hit));
+            const int64_t n = Len(hitText);
+            const std::string r = engine.Replace(hitText);
+            cursor.replace(*hit, r);
+            const int64_t rLength = Len(r);
+            mark(out.resultMarks, p - 1, rLength);
+            resultLength += rLength - n;
+            if (n == 0)
+                break;
+            start = p + rLength;
+            call(step);
+        }
+    } catch (...) {
+        // What was replaced before the failure stays in the result.
+        out.result = cursor.finish();
+        throw;
     }
+    out.result = cursor.finish();
 }
 
 void runLiteral(const TrialRequest& request, TrialOutcome& out, const std::function<void()>& step)
@@ -149,18 +149,31 @@ void runLiteral(const TrialRequest& request, TrialOutcome& out, const std::funct
     out.count = count;
     out.caption = hitCaption(count);
 
-    std::string& result = out.result.emplace(text);
+    // Literal hits look at nothing around them, so searching the sample
+    // after each hit finds what searching the result after its replacement
+    // would: the result is built in one pass.
+    std::string& result = out.result.emplace();
+    result.reserve(text.size());
     const int64_t replacementLength = Len(replacement);
-    CharCounter resultChars(result);
+    CharCounter textChars(text);
+    int64_t growth = 0; // characters the replacements so far add
     startByte = 0;
-    while (const std::optional<TextRange> hit = findText(result, find, startByte, caseSensitive)) {
-        const int64_t before = resultChars.before(hit->start);
-        result.replace(hit->start, hit->end - hit->start, replacement);
-        mark(out.resultMarks, before, replacementLength);
-        startByte = hit->start + replacement.size();
-        resultChars.set(startByte, before + replacementLength);
-        call(step);
+    try {
+        while (const std::optional<TextRange> hit = findText(text, find, startByte, caseSensitive)) {
+            const int64_t before = textChars.before(hit->start) + growth;
+            result.append(text, startByte, hit->start - startByte);
+            result += replacement;
+            mark(out.resultMarks, before, replacementLength);
+            growth += replacementLength - charsIn(text, hit->start, hit->end);
+            startByte = hit->end;
+            call(step);
+        }
+    } catch (...) {
+        // What was replaced before the failure stays in the result.
+        result.append(text, startByte, std::string::npos);
+        throw;
     }
+    result.append(text, startByte, std::string::npos);
 }
 
 } // namespace
