@@ -23,6 +23,7 @@
 
 #include "app/ShellFixture.h"
 #include "app/ui/MenuItems.h"
+#include "support/PaletteMarks.h"
 #include "support/Wait.h"
 #include "trial/core/PatternGuides.h"
 #include "trial/ui/grepWizardWindow.h"
@@ -85,18 +86,7 @@ struct Palette {
     void toggleFold() const { QTest::mouseClick(triangle(), Qt::LeftButton); }
 };
 
-// The texts under the marks of a box, breaks as U+2029.
-QStringList marked(QPlainTextEdit* box)
-{
-    QStringList out;
-    for (const QTextEdit::ExtraSelection& s : box->extraSelections()) {
-        if (s.format.foreground().color() != QColor(255, 0, 0) || !s.format.fontUnderline())
-            out << QStringLiteral("<not red and underlined>");
-        else
-            out << s.cursor.selectedText();
-    }
-    return out;
-}
+using tv::test::paletteMarks;
 
 QString yen(const char* s)
 {
@@ -121,6 +111,8 @@ private slots:
     void autoUpdateOff();
     void optionBoxes();
     void marksAreNoEdits();
+    void marksMoveWithEdits_data();
+    void marksMoveWithEdits();
     void changeDuringRunGivesOneFreshRun();
     void foldAndUnfold_data();
     void foldAndUnfold();
@@ -419,9 +411,9 @@ void TestTrialPalette::preview()
     p.find()->setText(search);
 
     QCOMPARE(p.caption(), caption);
-    QCOMPARE(marked(p.source()), hits);
+    QCOMPARE(paletteMarks(p.source()), hits);
     QCOMPARE(p.result()->toPlainText(), result);
-    QCOMPARE(marked(p.result()), inserted);
+    QCOMPARE(paletteMarks(p.result()), inserted);
     // The sample stays as typed; the marks changed nothing of it.
     QString kept = p.source()->document()->toRawText();
     kept.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -447,7 +439,7 @@ void TestTrialPalette::typedIntoTheFields()
     // The regular-expression mode reads the same fields anew.
     p.set("isGrep", true);
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("one two\nthree"));
-    QCOMPARE(marked(p.result()), QStringList{"tw"});
+    QCOMPARE(paletteMarks(p.result()), QStringList{"tw"});
     QVERIFY(p.c<QToolButton>("insWildCard")->isEnabled());
     p.set("isGrep", false);
     QVERIFY(!p.c<QToolButton>("insWildCard")->isEnabled());
@@ -483,9 +475,9 @@ void TestTrialPalette::emptyOrInvalidSearchKeepsTheResult()
     p.find()->setText(search);
     QCOMPARE(p.caption(), caption);
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("aXc"));
-    QCOMPARE(marked(p.result()), QStringList{"X"});
+    QCOMPARE(paletteMarks(p.result()), QStringList{"X"});
     // The sample shows no marks.
-    QCOMPARE(marked(p.source()), QStringList{});
+    QCOMPARE(paletteMarks(p.source()), QStringList{});
     // No message: the seam saw none.
     QVERIFY(s.seam.messages.empty());
 }
@@ -559,9 +551,66 @@ void TestTrialPalette::marksAreNoEdits()
     p.find()->setText("an");
     // One change, one run: marking the hits started none.
     QCOMPARE(p.w.previewRuns(), runs + 1);
-    QCOMPARE(marked(p.source()), (QStringList{"an", "an"}));
+    QCOMPARE(paletteMarks(p.source()), (QStringList{"an", "an"}));
     // Undo takes back the user's typing, not the marks.
     QCOMPARE(p.source()->document()->availableUndoSteps(), undoSteps);
+}
+
+void TestTrialPalette::marksMoveWithEdits_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QStringList>("marks");
+
+    const QString ps = QString(QChar::ParagraphSeparator);
+    // The hits of "an": [1, 3) and [3, 5) of banana.
+    QTest::newRow("typed in front") << "banana" << 0 << 0 << "XY"
+                                    << "XYbanana" << QStringList{"an", "an"};
+    QTest::newRow("typed after a mark") << "banana" << 3 << 0 << "Y"
+                                        << "banYana" << QStringList{"anY", "an"};
+    QTest::newRow("typed inside a mark") << "banana" << 2 << 0 << "Z"
+                                         << "baZnana" << QStringList{"aZn", "an"};
+    QTest::newRow("a mark deleted") << "banana" << 1 << 2 << ""
+                                    << "bana" << QStringList{"an"};
+    QTest::newRow("marks cut short") << "banana" << 2 << 2 << ""
+                                     << "bana" << QStringList{"a", "n"};
+    QTest::newRow("selection typed over") << "banana" << 0 << 4 << "q"
+                                          << "qna" << QStringList{"n"};
+    QTest::newRow("break typed into a mark") << "banana" << 2 << 0 << "\n"
+                                             << "ba\nnana" << QStringList{"a" + ps + "n", "an"};
+    QTest::newRow("break taken out") << "an\nan" << 2 << 1 << ""
+                                     << "anan" << QStringList{"an", "an"};
+    QTest::newRow("lines typed in front") << "x\nban" << 0 << 0 << "1\n2\n3\n"
+                                          << "1\n2\n3\nx\nban" << QStringList{"an"};
+}
+
+void TestTrialPalette::marksMoveWithEdits()
+{
+    QFETCH(QString, sample);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+    QFETCH(QString, edited);
+    QFETCH(QStringList, marks);
+    StartedShell s;
+    Palette p(s);
+    p.source()->setPlainText(sample);
+    p.find()->setText("an");
+    // Between runs the marks stay on their characters while the user edits.
+    p.set("isAutoUpdate", false);
+    QTextCursor c(p.source()->document());
+    c.setPosition(at);
+    c.setPosition(at + removed, QTextCursor::KeepAnchor);
+    c.insertText(typed);
+    QCOMPARE(p.source()->toPlainText(), edited);
+    QCOMPARE(paletteMarks(p.source()), marks);
+    // The user takes the edit back.
+    p.source()->undo();
+    QCOMPARE(p.source()->toPlainText(), sample);
+    QVERIFY(!paletteMarks(p.source()).contains(QStringLiteral("<drawn otherwise>")));
 }
 
 void TestTrialPalette::changeDuringRunGivesOneFreshRun()
@@ -586,8 +635,8 @@ void TestTrialPalette::changeDuringRunGivesOneFreshRun()
     QCOMPARE(p.w.previewRuns(), runs + 2);
     QCOMPARE(p.caption(), QStringLiteral("検索対象：2件ヒット"));
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("😀<a9>\nb <a8>"));
-    QCOMPARE(marked(p.source()), (QStringList{"a9", "a8"}));
-    QCOMPARE(marked(p.result()), (QStringList{"<a9>", "<a8>"}));
+    QCOMPARE(paletteMarks(p.source()), (QStringList{"a9", "a8"}));
+    QCOMPARE(paletteMarks(p.result()), (QStringList{"<a9>", "<a8>"}));
 }
 
 void TestTrialPalette::foldAndUnfold_data()

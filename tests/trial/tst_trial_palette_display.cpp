@@ -18,6 +18,7 @@
 #include "app/ShellFixture.h"
 #include "platform/ui/QtServices.h"
 #include "support/Desktop.h"
+#include "support/PaletteMarks.h"
 #include "support/Wait.h"
 #include "trial/ui/grepWizardWindow.h"
 
@@ -61,10 +62,7 @@ void key(const QString& keys)
 
 QStringList marked(QPlainTextEdit* box)
 {
-    QStringList out;
-    for (const QTextEdit::ExtraSelection& s : box->extraSelections())
-        out << s.cursor.selectedText();
-    return out;
+    return tv::test::paletteMarks(box);
 }
 
 // "WIDTHxHEIGHT" of an X window.

@@ -26,11 +26,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace tv {
 
@@ -157,21 +158,6 @@ QTextCharFormat markFormat()
     return f;
 }
 
-// Draws the marks over the box's text, which is `text` (CR line ends).
-void showMarks(QPlainTextEdit* box, const std::string& text, const std::vector<TextMark>& marks)
-{
-    QList<QTextEdit::ExtraSelection> selections;
-    const QTextCharFormat format = markFormat();
-    const int end = box->document()->characterCount() - 1;
-    for (const DocumentPositions::Range& r : documentRanges(text, marks)) {
-        QTextCursor c(box->document());
-        c.setPosition(std::clamp(int(r.start), 0, end));
-        c.setPosition(std::clamp(int(r.end), 0, end), QTextCursor::KeepAnchor);
-        selections.append({c, format});
-    }
-    box->setExtraSelections(selections);
-}
-
 void setFontIfOther(QWidget* w, const QFont& font)
 {
     if (w && w->font() != font)
@@ -187,6 +173,101 @@ QString rawText(const QPlainTextEdit* box)
 }
 
 } // namespace
+
+// The marks of the sample or the result, laid over its paragraphs as formats
+// of their layouts, the way a highlighter lays its colours: drawing them is
+// no edit of the text (no change signal, no undo step), no mark holds a
+// cursor that every edit must move, no paragraph is laid out before it is
+// shown, and marks that touch are each drawn whole. Between runs they move
+// with the user's edits as a selection would.
+class grepWizardWindow::Marks {
+public:
+    explicit Marks(QPlainTextEdit* box) : box_(box)
+    {
+        edits_ = QObject::connect(box->document(), &QTextDocument::contentsChange, box,
+            [this](int position, int removed, int added) { edited(position, removed, added); });
+    }
+    ~Marks() { QObject::disconnect(edits_); }
+    Marks(const Marks&) = delete;
+    Marks& operator=(const Marks&) = delete;
+
+    const std::vector<MarkRange>& ranges() const { return ranges_; }
+
+    // Shows these marks, in document order and apart, in place of the ones
+    // shown.
+    void show(std::vector<MarkRange> ranges)
+    {
+        std::vector<MarkRange> old = std::move(ranges_);
+        ranges_ = std::move(ranges);
+        // The paragraphs that hold marks now or are to hold them.
+        std::vector<MarkRange> spans;
+        spans.reserve(old.size() + ranges_.size());
+        std::merge(old.begin(), old.end(), ranges_.begin(), ranges_.end(), std::back_inserter(spans),
+            [](const MarkRange& a, const MarkRange& b) { return a.start < b.start; });
+        layOver(spans);
+    }
+
+    // The box's whole text is about to be replaced, with every paragraph and
+    // what is laid over it.
+    void forget() { ranges_.clear(); }
+
+private:
+    void edited(int position, int removed, int added)
+    {
+        if (ranges_.empty())
+            return;
+        adjustForEdit(ranges_, position, removed, added);
+        // The paragraphs at either end of the edit may hold marks laid before
+        // it; those between are new, and hold only marks that reach into them.
+        const int64_t end = int64_t(position) + added;
+        std::vector<MarkRange> spans{{position, position}};
+        for (const MarkRange& r : ranges_)
+            if (r.end > position && r.start < end)
+                spans.push_back({std::max<int64_t>(r.start, position), std::min(r.end, end)});
+        spans.push_back({end, end});
+        layOver(spans);
+    }
+
+    // Lays the marks over every paragraph that the spans (in order of their
+    // starts) touch.
+    void layOver(const std::vector<MarkRange>& spans)
+    {
+        QTextDocument* doc = box_ ? box_->document() : nullptr;
+        if (!doc || spans.empty())
+            return;
+        const QTextCharFormat format = markFormat();
+        const int last = doc->characterCount() - 1;
+        int done = -1; // the start of the last paragraph laid
+        int dirtyFrom = last + 1;
+        int dirtyTo = 0;
+        for (const MarkRange& span : spans) {
+            QTextBlock block = doc->findBlock(std::clamp(int(span.start), 0, last));
+            const int spanEnd = std::clamp(int(span.end), 0, last);
+            for (; block.isValid() && block.position() <= spanEnd; block = block.next()) {
+                const int start = block.position();
+                if (start <= done)
+                    continue;
+                done = start;
+                QList<QTextLayout::FormatRange> formats;
+                for (const MarkPiece& piece : piecesIn(ranges_, start, start + block.length() - 1))
+                    formats.append({int(piece.start), int(piece.length), format});
+                QTextLayout* layout = block.layout();
+                if (layout->formats() == formats)
+                    continue;
+                layout->setFormats(formats);
+                dirtyFrom = std::min(dirtyFrom, start);
+                dirtyTo = std::max(dirtyTo, start + block.length());
+            }
+        }
+        // The paragraphs changed are laid out anew when shown.
+        if (dirtyFrom < dirtyTo)
+            doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    }
+
+    QPointer<QPlainTextEdit> box_;
+    QMetaObject::Connection edits_;
+    std::vector<MarkRange> ranges_;
+};
 
 grepWizardWindow& grepWizardWindow::instance()
 {
@@ -234,6 +315,8 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
         ui_.grepGuideBtn.emplace_back(button);
     }
 
+    sourceMarks_ = std::make_unique<Marks>(ui_.source);
+    resultMarks_ = std::make_unique<Marks>(ui_.result);
     ui_.result->setReadOnly(true);
     // Read-only, but its text can still be selected and copied.
     ui_.result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -433,7 +516,7 @@ void grepWizardWindow::present(const TrialOutcome& outcome)
         return;
     const QFont font = fontOfSlot(FontSlotTrial);
     setFontIfOther(source, font);
-    showMarks(source, outcome.sample, outcome.sourceMarks);
+    sourceMarks_->show(documentRanges(outcome.sample, outcome.sourceMarks));
     if (outcome.caption)
         if (QLabel* caption = ui_.searchCaption)
             caption->setText(qs(*outcome.caption));
@@ -441,11 +524,13 @@ void grepWizardWindow::present(const TrialOutcome& outcome)
     if (outcome.result) {
         QString text = qs(*outcome.result);
         text.replace(QLatin1Char('\r'), QChar::ParagraphSeparator);
+        resultMarks_->forget();
         result->setPlainText(text);
         setFontIfOther(result, font);
-        showMarks(result, *outcome.result, outcome.resultMarks);
-        if (!outcome.resultMarks.empty())
-            resultCaret = int(documentRanges(*outcome.result, {outcome.resultMarks.back()}).front().start);
+        std::vector<MarkRange> marks = documentRanges(*outcome.result, outcome.resultMarks);
+        if (!marks.empty())
+            resultCaret = int(marks.back().start);
+        resultMarks_->show(std::move(marks));
     } else {
         resultCaret = std::min(result->textCursor().anchor(), result->textCursor().position());
     }
@@ -468,6 +553,16 @@ void grepWizardWindow::runPreview()
 int grepWizardWindow::previewRuns() const
 {
     return preview_ ? preview_->runCount() : 0;
+}
+
+const std::vector<MarkRange>& grepWizardWindow::marksIn(const QPlainTextEdit* box) const
+{
+    static const std::vector<MarkRange> none;
+    if (box && box == ui_.source.data())
+        return sourceMarks_->ranges();
+    if (box && box == ui_.result.data())
+        return resultMarks_->ranges();
+    return none;
 }
 
 void grepWizardWindow::setPreviewStep(std::function<void()> step)

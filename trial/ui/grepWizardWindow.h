@@ -7,11 +7,12 @@
 //
 // The preview itself is TrialPreview's (one run at a time, a change during a
 // run gives one fresh run); this window reads its fields for it and shows
-// what it found. Marks are drawn over the texts, never written into them, so
+// what it found. Marks are laid over the texts, never written into them, so
 // marking is no edit: it raises no change of the sample and leaves the undo
 // history to the user's typing.
 
 #include "platform/ui/Window.h"
+#include "trial/core/MarkRanges.h"
 #include "trial/core/TrialPreview.h"
 
 #include <QPointer>
@@ -74,6 +75,9 @@ public:
     void runPreview();
     // Runs made so far (a stale run and its fresh run count two).
     int previewRuns() const;
+    // The marks shown in the sample or the result box, as ranges of its
+    // document; empty for any other box.
+    const std::vector<MarkRange>& marksIn(const QPlainTextEdit* box) const;
     // Called once per turn of a run's loops, after it has let others go on;
     // for tests that change the fields in the middle of a run.
     void setPreviewStep(std::function<void()> step);
@@ -83,6 +87,8 @@ public:
     QMenu* guideMenu(int index) const;
 
 private:
+    class Marks;
+
     TrialRequest readFields();
     void present(const TrialOutcome& outcome);
     void runIfAutoUpdate();
@@ -104,6 +110,7 @@ private:
 
     std::unique_ptr<TrialPreview> preview_;
     std::function<void()> step_;
+    std::unique_ptr<Marks> sourceMarks_, resultMarks_;
     // Where the sample's selection began when the running run read it, in
     // positions of its document.
     int selectionStart_ = 0;
