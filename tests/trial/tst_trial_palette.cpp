@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,6 +85,11 @@ struct Palette {
     }
     // The user clicks the triangle.
     void toggleFold() const { QTest::mouseClick(triangle(), Qt::LeftButton); }
+    // The run that a change asked for has come.
+    void ran() const
+    {
+        QVERIFY(tv::test::waitFor([this] { return !w.previewPending(); }));
+    }
 };
 
 using tv::test::paletteMarks;
@@ -114,6 +120,7 @@ private slots:
     void marksMoveWithEdits_data();
     void marksMoveWithEdits();
     void changeDuringRunGivesOneFreshRun();
+    void changesThatComeTogetherMakeOneRun();
     void foldAndUnfold_data();
     void foldAndUnfold();
     void userResizeStopsAtTheMinimums();
@@ -409,6 +416,7 @@ void TestTrialPalette::preview()
     p.source()->setPlainText(sample);
     p.replace()->setText(replacement);
     p.find()->setText(search);
+    p.ran();
 
     QCOMPARE(p.caption(), caption);
     QCOMPARE(paletteMarks(p.source()), hits);
@@ -430,19 +438,24 @@ void TestTrialPalette::typedIntoTheFields()
     QTest::keyClicks(p.source(), "three");
     p.focus(p.find());
     QTest::keyClicks(p.find(), "t");
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：2件ヒット"));
     QTest::keyClicks(p.find(), "w");
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：1件ヒット"));
     p.focus(p.replace());
     QTest::keyClicks(p.replace(), "$&");
+    p.ran();
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("one $&o\nthree"));
     // The regular-expression mode reads the same fields anew.
     p.set("isGrep", true);
+    p.ran();
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("one two\nthree"));
     QCOMPARE(paletteMarks(p.result()), QStringList{"tw"});
     QVERIFY(p.c<QToolButton>("insWildCard")->isEnabled());
     p.set("isGrep", false);
     QVERIFY(!p.c<QToolButton>("insWildCard")->isEnabled());
+    p.ran();
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("one $&o\nthree"));
 }
 
@@ -471,8 +484,10 @@ void TestTrialPalette::emptyOrInvalidSearchKeepsTheResult()
     p.source()->setPlainText("abc");
     p.replace()->setText("X");
     p.find()->setText("b");
+    p.ran();
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("aXc"));
     p.find()->setText(search);
+    p.ran();
     QCOMPARE(p.caption(), caption);
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("aXc"));
     QCOMPARE(paletteMarks(p.result()), QStringList{"X"});
@@ -492,6 +507,7 @@ void TestTrialPalette::selectionCollapsesToItsStart()
     c.setPosition(6, QTextCursor::KeepAnchor);
     p.source()->setTextCursor(c);
     p.find()->setText("b");
+    p.ran();
     QVERIFY(!p.source()->textCursor().hasSelection());
     QCOMPARE(p.source()->textCursor().position(), 3);
     QVERIFY(!p.result()->textCursor().hasSelection());
@@ -503,20 +519,25 @@ void TestTrialPalette::autoUpdateOff()
     Palette p(s);
     p.source()->setPlainText("aaa");
     p.find()->setText("a");
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：3件ヒット"));
     p.set("isAutoUpdate", false);
     const int runs = p.w.previewRuns();
     p.find()->setText("aa");
     p.source()->setPlainText("aaaa");
+    QVERIFY(!p.w.previewPending());
     QCOMPARE(p.caption(), QStringLiteral("検索対象：3件ヒット"));
     QCOMPARE(p.w.previewRuns(), runs);
     QTest::mouseClick(p.c<QPushButton>("updateBtn"), Qt::LeftButton);
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：2件ヒット"));
     QCOMPARE(p.w.previewRuns(), runs + 1);
     p.find()->setText("a");
+    QVERIFY(!p.w.previewPending());
     QCOMPARE(p.caption(), QStringLiteral("検索対象：2件ヒット"));
-    // Ticking it again runs at once.
+    // Ticking it again runs.
     p.set("isAutoUpdate", true);
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：4件ヒット"));
 }
 
@@ -527,14 +548,17 @@ void TestTrialPalette::optionBoxes()
     p.toggleFold();
     p.source()->setPlainText("aA");
     p.find()->setText("A");
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：2件ヒット"));
     p.set("isCaseSensitive", true);
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：1件ヒット"));
     // The boxes of regular expressions re-run the literal preview too, and
     // match empty changes nothing of what it finds.
     for (const char* name : {"isGreedy", "isDotMatchAll", "isMatchEmpty"}) {
         const int runs = p.w.previewRuns();
         p.set(name, true);
+        p.ran();
         QCOMPARE(p.w.previewRuns(), runs + 1);
         QCOMPARE(p.caption(), QStringLiteral("検索対象：1件ヒット"));
     }
@@ -546,9 +570,11 @@ void TestTrialPalette::marksAreNoEdits()
     Palette p(s);
     p.focus(p.source());
     QTest::keyClicks(p.source(), "banana");
+    p.ran();
     const int undoSteps = p.source()->document()->availableUndoSteps();
     const int runs = p.w.previewRuns();
     p.find()->setText("an");
+    p.ran();
     // One change, one run: marking the hits started none.
     QCOMPARE(p.w.previewRuns(), runs + 1);
     QCOMPARE(paletteMarks(p.source()), (QStringList{"an", "an"}));
@@ -599,6 +625,7 @@ void TestTrialPalette::marksMoveWithEdits()
     Palette p(s);
     p.source()->setPlainText(sample);
     p.find()->setText("an");
+    p.ran();
     // Between runs the marks stay on their characters while the user edits.
     p.set("isAutoUpdate", false);
     QTextCursor c(p.source()->document());
@@ -631,12 +658,43 @@ void TestTrialPalette::changeDuringRunGivesOneFreshRun()
         }
     });
     p.find()->setText(yen("a¥d"));
+    p.ran();
     QVERIFY(changed);
     QCOMPARE(p.w.previewRuns(), runs + 2);
     QCOMPARE(p.caption(), QStringLiteral("検索対象：2件ヒット"));
     QCOMPARE(p.result()->toPlainText(), QStringLiteral("😀<a9>\nb <a8>"));
     QCOMPARE(paletteMarks(p.source()), (QStringList{"a9", "a8"}));
     QCOMPARE(paletteMarks(p.result()), (QStringList{"<a9>", "<a8>"}));
+}
+
+void TestTrialPalette::changesThatComeTogetherMakeOneRun()
+{
+    StartedShell s;
+    Palette p(s);
+    p.source()->setPlainText("one two three");
+    p.ran();
+    p.focus(p.find());
+    const int runs = p.w.previewRuns();
+    // Keys typed while a run holds the main thread reach the field together
+    // when it ends.
+    for (const char c : std::string("thre")) {
+        const auto key = Qt::Key(Qt::Key_A + (c - 'a'));
+        const QString text(QLatin1Char{c});
+        QCoreApplication::postEvent(p.find(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(p.find(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    QVERIFY(tv::test::waitFor([&] { return p.find()->text() == QStringLiteral("thre"); }));
+    p.ran();
+    QCOMPARE(p.w.previewRuns(), runs + 1);
+    QCOMPARE(p.caption(), QStringLiteral("検索対象：1件ヒット"));
+    QCOMPARE(paletteMarks(p.source()), QStringList{"thre"});
+    // Changes made one after another in one handler: one run, with them all.
+    p.find()->setText("o");
+    p.replace()->setText("0");
+    p.set("isCaseSensitive", true);
+    p.ran();
+    QCOMPARE(p.w.previewRuns(), runs + 2);
+    QCOMPARE(p.result()->toPlainText(), QStringLiteral("0ne tw0 three"));
 }
 
 void TestTrialPalette::foldAndUnfold_data()
@@ -825,6 +883,7 @@ void TestTrialPalette::guideInsertionAtTheCaret()
     QCOMPARE(p.find()->text(), yen("a¥db"));
     QCOMPARE(p.find()->cursorPosition(), 3);
     // The insertion ran the preview.
+    p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：1件ヒット"));
     // A click on a box or on the update button leaves the focus where it is.
     p.set("isCaseSensitive", true);

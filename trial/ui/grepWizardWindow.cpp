@@ -27,6 +27,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -550,6 +551,24 @@ void grepWizardWindow::runPreview()
         preview_->run();
 }
 
+void grepWizardWindow::requestPreview()
+{
+    // A run going on takes the request itself: one fresh run follows it.
+    if (preview_ && preview_->isRunning()) {
+        preview_->run();
+        return;
+    }
+    // Requests that come together make one run, after the events that wait
+    // (keys typed while a run held the main thread come all at once).
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        guarded([this] { runPreview(); });
+    });
+}
+
 int grepWizardWindow::previewRuns() const
 {
     return preview_ ? preview_->runCount() : 0;
@@ -573,7 +592,7 @@ void grepWizardWindow::setPreviewStep(std::function<void()> step)
 void grepWizardWindow::runIfAutoUpdate()
 {
     if (ui_.isAutoUpdate && ui_.isAutoUpdate->isChecked())
-        runPreview();
+        requestPreview();
 }
 
 void grepWizardWindow::find_TextChange()
@@ -611,7 +630,7 @@ void grepWizardWindow::isAutoUpdate_Action()
 
 void grepWizardWindow::updateBtn_Action()
 {
-    runPreview();
+    requestPreview();
 }
 
 void grepWizardWindow::isCaseSensitive_Action()

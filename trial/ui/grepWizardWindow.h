@@ -7,9 +7,11 @@
 //
 // The preview itself is TrialPreview's (one run at a time, a change during a
 // run gives one fresh run); this window reads its fields for it and shows
-// what it found. Marks are laid over the texts, never written into them, so
-// marking is no edit: it raises no change of the sample and leaves the undo
-// history to the user's typing.
+// what it found. A change asks for a run that comes when the event loop has
+// handed out what waits: changes that come together (keys typed while a run
+// held the main thread) make one run. Marks are laid over the texts, never
+// written into them, so marking is no edit: it raises no change of the sample
+// and leaves the undo history to the user's typing.
 
 #include "platform/ui/Window.h"
 #include "trial/core/MarkRanges.h"
@@ -70,9 +72,12 @@ public:
     bool _selectAllMenu_Action();
     bool _winclose_Action();
 
-    // Runs the preview: a regular-expression one while isGrep is ticked, a
-    // literal one otherwise.
+    // Runs the preview now: a regular-expression one while isGrep is ticked,
+    // a literal one otherwise. The handlers ask for a run instead, which comes
+    // once the events that wait have been handled.
     void runPreview();
+    // A run has been asked for and has not begun.
+    bool previewPending() const { return pending_; }
     // Runs made so far (a stale run and its fresh run count two).
     int previewRuns() const;
     // The marks shown in the sample or the result box, as ranges of its
@@ -91,6 +96,7 @@ private:
 
     TrialRequest readFields();
     void present(const TrialOutcome& outcome);
+    void requestPreview();
     void runIfAutoUpdate();
     void insertIntoFocusedField(const std::string& text);
     void windowResized();
@@ -110,6 +116,7 @@ private:
 
     std::unique_ptr<TrialPreview> preview_;
     std::function<void()> step_;
+    bool pending_ = false;
     std::unique_ptr<Marks> sourceMarks_, resultMarks_;
     // Where the sample's selection began when the running run read it, in
     // positions of its document.
