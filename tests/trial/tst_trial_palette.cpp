@@ -113,6 +113,7 @@ private slots:
     void typedIntoTheFields();
     void emptyOrInvalidSearchKeepsTheResult_data();
     void emptyOrInvalidSearchKeepsTheResult();
+    void selectionCollapsesToItsStart_data();
     void selectionCollapsesToItsStart();
     void autoUpdateOff();
     void optionBoxes();
@@ -497,17 +498,29 @@ void TestTrialPalette::emptyOrInvalidSearchKeepsTheResult()
     QVERIFY(s.seam.messages.empty());
 }
 
+void TestTrialPalette::selectionCollapsesToItsStart_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::newRow("made left to right") << 3 << 6;
+    // The caret stands at the selection's start already.
+    QTest::newRow("made right to left") << 6 << 3;
+}
+
 void TestTrialPalette::selectionCollapsesToItsStart()
 {
+    QFETCH(int, anchor);
+    QFETCH(int, position);
     StartedShell s;
     Palette p(s);
     p.source()->setPlainText(QStringLiteral("😀abcabc"));
     QTextCursor c = p.source()->textCursor();
-    c.setPosition(3);
-    c.setPosition(6, QTextCursor::KeepAnchor);
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
     p.source()->setTextCursor(c);
     p.find()->setText("b");
     p.ran();
+    QCOMPARE(p.caption(), QStringLiteral("検索対象：2件ヒット"));
     QVERIFY(!p.source()->textCursor().hasSelection());
     QCOMPARE(p.source()->textCursor().position(), 3);
     QVERIFY(!p.result()->textCursor().hasSelection());

@@ -535,11 +535,14 @@ void grepWizardWindow::present(const TrialOutcome& outcome)
     } else {
         resultCaret = std::min(result->textCursor().anchor(), result->textCursor().position());
     }
-    // The sample's selection collapses to its start, the result's too.
+    // The sample's selection collapses to its start, whichever end the user
+    // began it at; the result's too.
     QTextCursor c = source->textCursor();
-    c.setPosition(std::clamp(selectionStart_, 0, source->document()->characterCount() - 1));
-    if (c != source->textCursor())
+    const int start = std::clamp(selectionStart_, 0, source->document()->characterCount() - 1);
+    if (c.hasSelection() || c.position() != start) {
+        c.setPosition(start);
         source->setTextCursor(c);
+    }
     QTextCursor rc = result->textCursor();
     rc.setPosition(std::clamp(resultCaret, 0, result->document()->characterCount() - 1));
     result->setTextCursor(rc);
