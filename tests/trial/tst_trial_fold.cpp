@@ -15,6 +15,8 @@ private slots:
     void fold();
     void newPalette();
     void afterUserResize();
+    void placeOnTheScreen_data();
+    void placeOnTheScreen();
 };
 
 void TestTrialFold::fold_data()
@@ -76,6 +78,51 @@ void TestTrialFold::afterUserResize()
     // An expanded palette made taller folds to the triangle's new bottom.
     top = tv::triangleTopAfterResize(tv::kTriangleDesignTop, 496, 546);
     QCOMPARE(paletteFold(false, top).height, 392);
+}
+
+void TestTrialFold::placeOnTheScreen_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("triangleTop");
+    QTest::addColumn<int>("frameTop"); // the frame adds 22 to the content
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<int>("placedHeight");
+    QTest::addColumn<int>("placedFrameTop");
+
+    const QRect screen(0, 0, 1280, 1024);
+    QTest::newRow("room below") << true << 324 << 100 << 342 << screen << false << 496 << 100;
+    QTest::newRow("moved up") << true << 324 << 600 << 342 << screen << false << 496 << 1024 - 496 - 22;
+    QTest::newRow("just fits") << true << 324 << 506 << 342 << screen << false << 496 << 506;
+    QTest::newRow("taller than the screen") << true << 882 << 0 << 900 << screen << false << 1024 - 22 << 0;
+    QTest::newRow("taller, low") << true << 882 << 50 << 900 << screen << false << 1024 - 22 << 0;
+    QTest::newRow("below a panel") << true << 882 << 40 << 900 << QRect(0, 30, 1280, 994) << false << 994 - 22 << 30;
+    QTest::newRow("screen lower than the minimum")
+        << true << 282 << 0 << 300 << QRect(0, 0, 800, 400) << false << 452 << 0;
+    QTest::newRow("folding stays") << false << 478 << 500 << 650 << screen << false << 496 << 500;
+    QTest::newRow("folding partly above the screen") << false << 478 << -50 << 650 << screen << false << 496 << -50;
+    QTest::newRow("maximised, unfolding") << true << 984 << 0 << 1002 << screen << true << 1002 << 0;
+    QTest::newRow("maximised, folding") << false << 830 << 0 << 1002 << screen << true << 1002 << 0;
+    // A screen on the right of another.
+    QTest::newRow("second screen") << true << 324 << 700 << 342 << QRect(1280, 0, 1920, 1080) << false << 496
+                                   << 1080 - 496 - 22;
+}
+
+void TestTrialFold::placeOnTheScreen()
+{
+    QFETCH(bool, open);
+    QFETCH(int, triangleTop);
+    QFETCH(int, frameTop);
+    QFETCH(int, height);
+    QFETCH(QRect, area);
+    QFETCH(bool, maximised);
+    QFETCH(int, placedHeight);
+    QFETCH(int, placedFrameTop);
+    const QRect frame(area.left() + 100, frameTop, 778, height + 22);
+    const tv::FoldPlacement p = tv::placeFold(paletteFold(open, triangleTop), frame, height, area, maximised);
+    QCOMPARE(p.height, placedHeight);
+    QCOMPARE(p.frameTop, placedFrameTop);
 }
 
 QTEST_GUILESS_MAIN(TestTrialFold)

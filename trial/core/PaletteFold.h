@@ -5,6 +5,8 @@
 // The triangle keeps its distance to the bottom edge while the user resizes,
 // so its top is read when the state changes, never taken from the design.
 
+#include <QRect>
+
 namespace tv {
 
 inline constexpr int kPaletteWidth = 778;
@@ -34,5 +36,22 @@ PaletteFold paletteFold(bool open, int triangleTop, int triangleHeight = kTriang
 // The triangle's top after the user has resized the window from one height
 // to another (it keeps its distance to the bottom edge).
 int triangleTopAfterResize(int triangleTop, int oldHeight, int newHeight);
+
+// Where a fold leaves the window on its screen. The window keeps to the
+// screen's free area: it moves up as far as its frame must to end above the
+// area's bottom, and it grows no taller than the area holds (nor shorter than
+// the fold's minimum); a maximised window keeps its height. Where the window
+// does not get the height the fold asked for, the controls follow its bottom
+// edge by the difference, as in a resize by the user, so that the group (or,
+// folding, the triangle) ends at the bottom edge as the fold meant.
+struct FoldPlacement {
+    int height = 0;   // of the window's content
+    int frameTop = 0; // the top of its frame, on the screen
+    bool operator==(const FoldPlacement&) const = default;
+};
+// `frame` is the window's frame now and `height` its content's height, so
+// that the frame adds frame.height() - height; `area` is the screen's free
+// area.
+FoldPlacement placeFold(const PaletteFold& fold, const QRect& frame, int height, const QRect& area, bool maximised);
 
 } // namespace tv

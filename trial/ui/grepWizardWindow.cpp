@@ -445,13 +445,26 @@ void grepWizardWindow::DisclosureTriangle1_Action()
     // The window grows or shrinks at its bottom edge alone: the controls stay
     // where they are, uncovering or cutting off the group, until the user
     // resizes the window. The resize events this change raises are told apart
-    // by their height.
-    const int height = std::clamp(fold.height, fold.minimumHeight, kPaletteMaximumHeight);
+    // by their height. A shown window keeps to its screen.
+    const int wanted = std::clamp(fold.height, fold.minimumHeight, kPaletteMaximumHeight);
+    FoldPlacement place{wanted, w->frameGeometry().top()};
+    if (w->isVisible())
+        if (const QScreen* screen = w->screen())
+            place = placeFold(fold, w->frameGeometry(), w->height(), screen->availableGeometry(),
+                w->isMaximized() || w->isFullScreen());
+    const int height = place.height;
     anchored_ = false;
     foldHeight_ = height;
     anchoredHeight_ = height;
+    // Short of the height asked for, the controls follow the bottom edge.
+    if (height != wanted) {
+        offset_ += height - wanted;
+        layoutControls();
+    }
     if (fold.minimumFirst)
         w->setMinimumHeight(fold.minimumHeight);
+    if (place.frameTop != w->frameGeometry().top())
+        w->move(w->frameGeometry().left(), place.frameTop);
     w->resize(w->width(), height);
     if (!fold.minimumFirst)
         w->setMinimumHeight(fold.minimumHeight);
