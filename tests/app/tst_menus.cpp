@@ -13,11 +13,13 @@
 #include "workspace/ui/workSpace.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -458,6 +460,47 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w->widget()));
         s.choose("winclose");
         QVERIFY(!helpWindow::existing());
+    }
+
+    // The menu items that the manual names (each written in a span of class
+    // "menuitem" in its 「」) are items of the menus, in their own words; an
+    // item named after "<b>TITLE</b>メニューの" is one of that menu, and every
+    // menu named so is one of the menu bar.
+    void manualNamesTheMenusItems()
+    {
+        QFile file(QStringLiteral(":/help/manual.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        // Each item's text with the title of the menu it is in.
+        QMultiHash<QString, QString> menuOf;
+        QStringList titles;
+        QString title;
+        for (const MenuBar::ItemSpec& spec : menuTable()) {
+            const QString text = QString::fromStdString(spec.text);
+            if (spec.depth == 0)
+                titles << (title = text);
+            else if (text != QStringLiteral("-"))
+                menuOf.insert(text, title);
+        }
+        const QString item = QStringLiteral("「<span class=\"menuitem\">([^<]*)</span>」");
+        int named = 0;
+        for (const QRegularExpressionMatch& m : QRegularExpression(item).globalMatch(html)) {
+            QVERIFY2(menuOf.contains(m.captured(1)), qPrintable(m.captured(1)));
+            ++named;
+        }
+        QVERIFY(named >= 5);
+        const QString menu = QStringLiteral("<b>([^<]*)</b>メニュー");
+        for (const QRegularExpressionMatch& m : QRegularExpression(menu).globalMatch(html))
+            QVERIFY2(titles.contains(m.captured(1)), qPrintable(m.captured(1)));
+        for (const QRegularExpressionMatch& m :
+            QRegularExpression(menu + QStringLiteral("の") + item).globalMatch(html))
+            QVERIFY2(menuOf.values(m.captured(2)).contains(m.captured(1)),
+                qPrintable(m.captured(1) + QStringLiteral(": ") + m.captured(2)));
+        // A quoted name that is a menu item's text is written as one.
+        const QString marked
+            = QString(html).remove(QRegularExpression(QStringLiteral("<span class=\"menuitem\">[^<]*</span>")));
+        for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("「([^」<]*)」")).globalMatch(marked))
+            QVERIFY2(!menuOf.contains(m.captured(1)), qPrintable(m.captured(1)));
     }
 
     void refreshBeforeAShortcutActs()
