@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +50,28 @@ protected:
 private:
     QEvent::Type type_;
     std::function<bool(QEvent*)> handler_;
+};
+
+// Return and Escape belong to an open pop-up list (they choose its row and
+// close it). Qt's list closes itself on the key's shortcut check without
+// claiming the key, so the window's own shortcuts for the same keys (a
+// default or cancel button) would then match too: the key is claimed for the
+// list first. Installed after the list's own filter, this one runs before it.
+class ListKeys : public QObject {
+public:
+    explicit ListKeys(QAbstractItemView* view) : QObject(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && watched == parent()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+                && static_cast<QWidget*>(watched)->isVisible())
+                event->accept();
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // A canvas: paints its backdrop (if any) in its own paint event.
@@ -152,6 +175,7 @@ void buildControls(QWidget* parent, const std::vector<ControlSpec>& controls)
                 box->addItems(text.split(QLatin1Char('\t')));
             if (c.kind == ControlKind::ComboBox)
                 box->setEditText(QString());
+            new ListKeys(box->view());
             w = box;
             break;
         }

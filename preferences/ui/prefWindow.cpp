@@ -287,7 +287,8 @@ prefWindow::prefWindow() : Window("prefWindow")
         trackFocus(f, code, &a.editFieldNo, [] { shell().EnableMenuItems(); });
 
     // Return is "終了" and Escape "キャンセル" wherever the focus is, the
-    // editable size boxes included, which would otherwise take Return.
+    // editable size boxes included, which would otherwise take Return; an
+    // open pop-up list keeps them for itself (the controls see to that).
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         QObject::connect(new QShortcut(keys, window), &QShortcut::activated, finishButton_.data(), &QPushButton::click);
     QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, cancelButton_.data(),

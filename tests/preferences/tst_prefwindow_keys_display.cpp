@@ -1,0 +1,213 @@
+// The preferences window in this process on a real display, its keys and
+// clicks coming from the X server (xdotool): Return and Escape in an open
+// pop-up list act on the list alone, whichever pop-up of whichever page it
+// is and however it was opened.
+
+#include "preferences/ui/prefWindow.h"
+
+#include "app/ShellFixture.h"
+#include "support/Desktop.h"
+#include "support/Wait.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QToolBar>
+
+using namespace tv;
+using tv::test::StartedShell;
+using tv::test::waitFor;
+using tv::test::xdotool;
+
+namespace {
+
+// How long a change may take to come back from the X server: every wait ends
+// as soon as its state holds.
+constexpr int kWait = 30000;
+
+prefWindow* newestPrefWindow()
+{
+    prefWindow* w = nullptr;
+    for (Window* each : Window::all())
+        if (each->className() == "prefWindow" && each->isOpen())
+            w = static_cast<prefWindow*>(each);
+    return w;
+}
+
+// A click where the user would click: the X server's pointer over that point
+// of the widget.
+void click(QWidget* widget, QPoint at, int button = 1)
+{
+    const QPoint global = widget->mapToGlobal(at);
+    // (A move to where the pointer already is would wait for a motion that
+    // never comes.)
+    if (QCursor::pos() != global)
+        xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    xdotool({"click", QString::number(button)});
+}
+
+void key(const QString& keys)
+{
+    xdotool({"key", keys});
+}
+
+QWidget* toolButton(prefWindow* w, const char* itemName)
+{
+    for (QAction* a : w->toolbar()->actions())
+        if (a->objectName() == QLatin1String(itemName))
+            return w->toolbar()->widgetForAction(a);
+    return nullptr;
+}
+
+// The window in front, as the window manager sees it, with its own focus.
+bool bringToFront(QWidget* window)
+{
+    xdotool({"windowactivate", "--sync", QString::number(window->winId())});
+    return QTest::qWaitForWindowActive(window, kWait);
+}
+
+// A new preferences window in front, showing the page of that toolbar item;
+// nullptr when it did not get there.
+prefWindow* openOnPage(StartedShell& s, const char* itemName)
+{
+    s.choose("prefMenu");
+    prefWindow* w = newestPrefWindow();
+    if (!w || !QTest::qWaitForWindowExposed(w->widget(), kWait) || !bringToFront(w->widget()))
+        return nullptr;
+    // The toolbar's items stand in page order.
+    const QList<QAction*> items = w->toolbar()->actions();
+    qsizetype page = 0;
+    while (page < items.size() && items[page]->objectName() != QLatin1String(itemName))
+        ++page;
+    QWidget* button = toolButton(w, itemName);
+    click(button, button->rect().center());
+    return waitFor([&] { return w->currentPage() == page; }, kWait) ? w : nullptr;
+}
+
+bool listShown(QComboBox* box)
+{
+    return box->view() && box->view()->isVisible() && QApplication::activePopupWidget() != nullptr;
+}
+
+// Opens the box's list with a click on its arrow or with its key; true once
+// it is shown. A click whose release comes late, on a loaded machine, shuts
+// the list it opened (choosing nothing): then the click is given again.
+bool openList(QComboBox* box, bool byClick)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (byClick) {
+            // The arrow at the right end: in an editable box the rest is
+            // the text.
+            click(box, QPoint(box->width() - 6, box->height() / 2));
+        } else {
+            box->setFocus(Qt::TabFocusReason);
+            if (!waitFor([box] { return box->hasFocus(); }, kWait))
+                return false;
+            key(box->isEditable() ? QStringLiteral("alt+Down") : QStringLiteral("space"));
+        }
+        if (waitFor([box] { return listShown(box); }, kWait / 3))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestPrefWindowKeysDisplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The window manager is up once it has announced itself on the root
+        // window; before that no frame or focus would be its.
+        QVERIFY(waitFor([] {
+            QProcess p;
+            p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            p.waitForFinished(5000);
+            return p.readAllStandardOutput().contains("window id");
+        }));
+    }
+
+    void keysInAnOpenList_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("keyName");
+        struct PopUp {
+            const char* page;
+            const char* name;
+            int index;
+        };
+        const PopUp popUps[]
+            = {{"result", "fileMenu", -1}, {"result", "proofPointMenu", -1}, {"result", "alarmMenu", -1},
+                {"font", "fontName", 0}, {"font", "fontName", 1}, {"font", "fontName", 2}, {"font", "fontName", 3},
+                {"font", "fontSize", 0}, {"font", "fontSize", 1}, {"font", "fontSize", 2}, {"font", "fontSize", 3}};
+        for (const PopUp& p : popUps)
+            for (const char* opening : {"click", "keys"})
+                for (const char* keyName : {"Escape", "Return"}) {
+                    const QString name
+                        = p.index < 0 ? QString::fromLatin1(p.name) : QStringLiteral("%1(%2)").arg(p.name).arg(p.index);
+                    QTest::addRow("%s by %s, %s", qPrintable(name), opening, keyName)
+                        << p.page << p.name << p.index << opening << keyName;
+                }
+    }
+    // The list closes, Return chooses its highlighted row, and the window
+    // stays open with nothing stored.
+    void keysInAnOpenList()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, control);
+        QFETCH(int, index);
+        QFETCH(QString, opening);
+        QFETCH(QString, keyName);
+        StartedShell s;
+        QPointer<prefWindow> w = openOnPage(s, page.toLatin1().constData());
+        QVERIFY(w);
+        QPointer<QComboBox> box;
+        if (index < 0)
+            box = w->controlAs<QComboBox>(control.toStdString());
+        else
+            box = control == QLatin1String("fontName") ? w->fontName(index) : w->fontSize(index);
+        QVERIFY(box);
+        QVERIFY(box->count() > 2);
+
+        QVERIFY(openList(box, opening == QLatin1String("click")));
+        if (opening == QLatin1String("click")) {
+            // The pointer off the list, where it highlights no row.
+            const QRect list = box->view()->window()->geometry();
+            xdotool({"mousemove", "--sync", QString::number(list.left() - 40), QString::number(list.top() + 4)});
+        }
+        // What the box holds with its list open (an editable box takes the
+        // row of its text as its own when the list opens).
+        const int before = box->currentIndex();
+        const QString textBefore = box->currentText();
+        // Another row than the box's own, highlighted with the keys.
+        const int highlighted = box->view()->currentIndex().row();
+        key(highlighted + 1 < box->count() ? QStringLiteral("Down") : QStringLiteral("Up"));
+        QTRY_VERIFY_WITH_TIMEOUT(box->view()->currentIndex().row() != highlighted, kWait);
+        const int row = box->view()->currentIndex().row();
+        key(keyName);
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isOpen() || !listShown(box), kWait);
+        QVERIFY2(w && w->isOpen(), "the key closed the window");
+        QVERIFY(!box->view()->isVisible());
+        if (keyName == QLatin1String("Return")) {
+            QCOMPARE(box->currentIndex(), row);
+            QCOMPARE(box->currentText(), box->itemText(row));
+        } else {
+            QCOMPARE(box->currentIndex(), before);
+            QCOMPARE(box->currentText(), textBefore);
+        }
+        QVERIFY(!FolderItem::fromPath(s.prefsPath()).Exists());
+        w->Close();
+    }
+};
+
+QTEST_MAIN(TestPrefWindowKeysDisplay)
+#include "tst_prefwindow_keys_display.moc"
