@@ -1,11 +1,13 @@
 // The preferences window in this process on a real display, its keys and
 // clicks coming from the X server (xdotool): Return and Escape in an open
 // pop-up list act on the list alone, whichever pop-up of whichever page it
-// is and however it was opened.
+// is and however it was opened; and the focus code follows the field that
+// has the focus through a menu, a pop-up and a page switch.
 
 #include "preferences/ui/prefWindow.h"
 
 #include "app/ShellFixture.h"
+#include "app/ui/MenuItems.h"
 #include "support/Desktop.h"
 #include "support/Wait.h"
 
@@ -13,6 +15,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -205,6 +211,111 @@ private slots:
             QCOMPARE(box->currentText(), textBefore);
         }
         QVERIFY(!FolderItem::fromPath(s.prefsPath()).Exists());
+        w->Close();
+    }
+
+    void focusCodeFollowsTheField_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("selectsField");
+        struct Row {
+            const char* name;
+            const char* page;
+            const char* field;
+            const char* away;
+            const char* then;
+            int code;
+            bool selectsField;
+        };
+        // A menu opened with a click and shut with Escape leaves the keyboard
+        // focus in the menu bar; the last two rows are what the menu is for:
+        // the field keeps its code while the focus is in the menu, and gets
+        // it back.
+        const Row rows[] = {
+            {"menu, then another page", "filter", "typeField", "menu", "page", 0, false},
+            {"menu, then the prefix field", "save", "appendField", "menu", "preField", 0, false},
+            {"menu, then the extension field", "save", "creatorField", "menu", "extField", 0, false},
+            {"menu, then another reporting field", "filter", "typeField", "menu", "extensionField", 4, false},
+            {"pop-up, then another page", "filter", "typeField", "popup", "page", 0, false},
+            {"menu, then back", "filter", "typeField", "menu", "typeField", 3, true},
+            {"menu item chosen", "save", "appendField", "menu", "item", 5, true},
+        };
+        for (const Row& r : rows)
+            QTest::newRow(r.name) << r.page << r.field << r.away << r.then << r.code << r.selectsField;
+    }
+
+    // The focus code names the field that has the focus, or the one the
+    // focus comes back to from a menu or a pop-up; すべてを選択 acts on that
+    // field alone, and on none when it is 0.
+    void focusCodeFollowsTheField()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, away);
+        QFETCH(QString, then);
+        QFETCH(int, code);
+        QFETCH(bool, selectsField);
+        StartedShell s;
+        QPointer<prefWindow> w = openOnPage(s, page.toLatin1().constData());
+        QVERIFY(w);
+        QWidget* window = w->widget();
+        auto* start = w->controlAs<QLineEdit>(field.toStdString());
+        QVERIFY(start);
+        start->setText(QStringLiteral("始めのフィールド"));
+        start->deselect();
+        click(start, start->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(start->hasFocus(), kWait);
+        const int startCode = s.app->editFieldNo;
+        QVERIFY(startCode != 0);
+
+        if (away == QLatin1String("menu")) {
+            QMenuBar* bar = static_cast<QMainWindow*>(window)->menuBar();
+            QAction* edit = nullptr;
+            for (QAction* a : bar->actions())
+                if (a->text() == QStringLiteral("編集"))
+                    edit = a;
+            QVERIFY(edit);
+            click(bar, bar->actionGeometry(edit).center());
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == edit->menu(), kWait);
+        } else {
+            click(start, start->rect().center(), 3);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), kWait);
+        }
+        QCOMPARE(s.app->editFieldNo, startCode);
+        start->deselect();
+        if (then == QLatin1String("item")) {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QTRY_VERIFY_WITH_TIMEOUT(selectAllMenu().Enabled(), kWait);
+            click(menu, menu->actionGeometry(selectAllMenu().action()).center());
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(start->selectedText(), start->text(), kWait);
+        } else {
+            key(QStringLiteral("Escape"));
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWait);
+            if (then == QLatin1String("page")) {
+                QWidget* other = toolButton(w, "result");
+                click(other, other->rect().center());
+                QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), 3, kWait);
+            } else {
+                auto* next = w->controlAs<QLineEdit>(then.toStdString());
+                QVERIFY(next);
+                click(next, next->rect().center());
+                QTRY_VERIFY_WITH_TIMEOUT(next->hasFocus(), kWait);
+            }
+            QCOMPARE(s.app->editFieldNo, code);
+            s.app->EnableMenuItems();
+            QCOMPARE(selectAllMenu().Enabled(), code != 0);
+            for (QLineEdit* f : window->findChildren<QLineEdit*>())
+                f->deselect();
+            s.choose("selectAllMenu");
+            QCOMPARE(start->hasSelectedText(), selectsField);
+        }
+        QCOMPARE(s.app->editFieldNo, code);
         w->Close();
     }
 };
