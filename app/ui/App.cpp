@@ -563,13 +563,16 @@ bool App::_dicEditList_Action(int index)
 
 std::shared_ptr<WorkspaceWindow> App::newWorkSpace()
 {
-    return makeWindowAs<WorkspaceWindow>("workSpace");
+    std::shared_ptr<WorkspaceWindow> w = makeWindowAs<WorkspaceWindow>("workSpace");
+    // A window whose file could not be read closed as it opened.
+    return w->isOpen() ? w : nullptr;
 }
 
 bool App::_newWorkspace_Action()
 {
     openFolderItem = FolderItem();
-    workSpaceWin.push_back(newWorkSpace());
+    if (std::shared_ptr<WorkspaceWindow> w = newWorkSpace())
+        workSpaceWin.push_back(w);
     return false;
 }
 
@@ -587,7 +590,8 @@ bool App::_openWorkspace_Action()
     }
     if (raiseWorkspaceOf(openFolderItem))
         return true;
-    workSpaceWin.push_back(newWorkSpace());
+    if (std::shared_ptr<WorkspaceWindow> w = newWorkSpace())
+        workSpaceWin.push_back(w);
     return false;
 }
 

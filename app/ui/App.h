@@ -41,7 +41,8 @@ public:
     void Event_OpenDocument(const FolderItem& item);
 
     // Makes a new workspace window, which takes App.openFolderItem when it
-    // opens; the caller appends it to workSpaceWin.
+    // opens; the caller appends it to workSpaceWin. nullptr when the window
+    // did not open (its file could not be read).
     std::shared_ptr<WorkspaceWindow> newWorkSpace();
     // Raises the open workspace window of that file, by whichever name it is
     // reached; false when none is open on it.

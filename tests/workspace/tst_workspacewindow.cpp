@@ -706,15 +706,41 @@ private slots:
         QVERIFY(s->app->dicChangeList.empty());
     }
 
-    void aWorkspaceFileThatCannotBeReadIsNotTaken()
+    void aWorkspaceFileThatCannotBeReadOpensNoWindow_data()
     {
-        const std::string path = s->root() + "/folder.work";
-        ::mkdir(path.c_str(), 0777);
-        workSpace& w = openWorkspaceFile(path);
-        QVERIFY(w.isOpen());
-        QVERIFY(!w.workSpaceItem);
-        QCOMPARE(w.Title(), std::string("新規ワークスペース 1"));
-        QCOMPARE(s->seam.messages.size(), size_t(1));
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("no read permission") << "unreadable";
+        // Where permissions do not stop reading (as root): a folder, and a
+        // file gone between the dialog and the reading.
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("gone") << "gone";
+    }
+    // The message alone: no window, none listed, and the next new workspace
+    // is the first.
+    void aWorkspaceFileThatCannotBeReadOpensNoWindow()
+    {
+        QFETCH(QString, kind);
+        const std::string path = s->root() + "/job.work";
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(path.c_str(), 0666), 0);
+        } else if (kind == "unreadable") {
+            if (::geteuid() == 0)
+                QSKIP("running as root, where no permission stops reading");
+            writeFile(path, "Tesvora Workspace,0,0,490,200\ra.dict\t\r");
+            QCOMPARE(::chmod(path.c_str(), 0), 0);
+        } else if (kind == "folder") {
+            QCOMPARE(::mkdir(path.c_str(), 0777), 0);
+        }
+        s->seam.openAnswers = {FolderItem::fromPath(path)};
+        s->choose("openWorkspace");
+        QCOMPARE(s->seam.messages, std::vector<std::string>{"ワークスペース \"job.work\" を読み込めませんでした。"});
+        QVERIFY(s->app->workSpaceWin.empty());
+        for (Window* w : Window::all())
+            QVERIFY2(w->className() != "workSpace" || !w->isOpen(), w->Title().c_str());
+        s->choose("newWorkspace");
+        QCOMPARE(s->app->workSpaceWin.size(), size_t(1));
+        QCOMPARE(s->app->workSpaceWin[0]->Title(), std::string("新規ワークスペース 1"));
     }
 
     // The real open dialog: workspace files by extension or by their type,

@@ -54,7 +54,7 @@ public:
     // at once when App.isAutoWorkFrow is set. A file that cannot be read is
     // reported and not taken: the workspace stays empty and untitled,
     // numbered after listedTitles, so that no save can replace the file
-    // unread.
+    // unread; its window does not open.
     Opened openFile(const FolderItem& file, const std::vector<std::string>& listedTitles);
 
     // Writes the workspace file from the lists and the window's frame. An

@@ -232,6 +232,12 @@ void workSpace::Event_Open()
         setTitle(workspace_->title());
     } else {
         Workspace::Opened opened = workspace_->openFile(file, listed);
+        if (opened.readFailed) {
+            // The message has told it: no window opens, for a workspace the
+            // user did not ask for.
+            Close();
+            return;
+        }
         setTitle(workspace_->title());
         workSpaceItem = workspace_->workSpaceItem();
         setFileStamp(workspace_->fileStamp());

@@ -27,7 +27,8 @@ namespace tv {
 
 class workSpace : public WorkspaceWindow {
 public:
-    // Makes the window, which opens on App.openFolderItem and shows itself.
+    // Makes the window, which opens on App.openFolderItem and shows itself;
+    // a file that cannot be read leaves it closed, never shown.
     workSpace();
     ~workSpace() override;
 

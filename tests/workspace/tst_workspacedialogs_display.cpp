@@ -1,0 +1,113 @@
+// The real program on a real display, driven with xdotool: a workspace file
+// that cannot be read, chosen in the real open dialog, gives its message and
+// no window.
+
+#include "support/Desktop.h"
+#include "support/Files.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using tv::test::answerWithKey;
+using tv::test::shownWindows;
+using tv::test::StartedProgram;
+using tv::test::waitFor;
+using tv::test::windowsNamed;
+using tv::test::xdotool;
+
+namespace {
+
+// The one visible window of that title that is not among those, or empty.
+QString newWindow(const QString& pattern, const QSet<QString>& before = {})
+{
+    for (const QString& id : windowsNamed(pattern))
+        if (!before.contains(id))
+            return id;
+    return {};
+}
+
+// Gives a window a key until what it should bring shows: a key sent while
+// the window manager is still handing the window the focus goes elsewhere.
+QString keyFor(const QString& window, const QString& key, const QString& pattern, const QSet<QString>& before = {})
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        xdotool({"windowactivate", "--sync", window});
+        xdotool({"key", key});
+        QString shown;
+        if (waitFor([&] { return !(shown = newWindow(pattern, before)).isEmpty(); }, 5000))
+            return shown;
+    }
+    return {};
+}
+
+// Types a path into a file dialog and accepts it; true once the dialog has
+// gone.
+bool answerDialog(const QString& dialog, const QString& path)
+{
+    xdotool({"windowactivate", "--sync", dialog});
+    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    xdotool({"type", "--delay", "20", path});
+    xdotool({"key", "Return"});
+    return waitFor([&] { return !windowsNamed(QStringLiteral(".*")).contains(dialog); });
+}
+
+// Workspace windows, titled or untitled.
+const QString kWorkspaces = QStringLiteral("^(新規)?ワークスペース ");
+
+} // namespace
+
+class TestWorkspaceDialogsDisplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(waitFor([] {
+            QProcess p;
+            p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            p.waitForFinished(5000);
+            return p.readAllStandardOutput().contains("window id");
+        }));
+    }
+
+    // A pipe named like a workspace: the message, and after it no window;
+    // the next new workspace is the first.
+    void anUnreadableWorkspaceOpensNoWindow()
+    {
+        StartedProgram program(QStringLiteral("tst_workspacedialogs"));
+        program.process.setWorkingDirectory(program.dir.path());
+        QVERIFY(program.start());
+        const QString pipe = program.path(QStringLiteral("pipe.work"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+        QString frame;
+        QVERIFY(waitFor([&] { return !(frame = newWindow(QStringLiteral("^Tesvora$"))).isEmpty(); }));
+
+        const QString open = keyFor(frame, QStringLiteral("ctrl+alt+o"), QStringLiteral("^開く$"));
+        QVERIFY2(!open.isEmpty(), qPrintable(shownWindows()));
+        QVERIFY(answerDialog(open, pipe));
+        QString message;
+        QVERIFY2(waitFor([&] { return !(message = newWindow(QStringLiteral("^Tesvora$"), {frame})).isEmpty(); }),
+            qPrintable(shownWindows()));
+        QVERIFY2(answerWithKey(message, QStringLiteral("Return")), qPrintable(shownWindows()));
+        QVERIFY2(windowsNamed(kWorkspaces).isEmpty(), qPrintable(shownWindows()));
+
+        QVERIFY(!keyFor(frame, QStringLiteral("ctrl+alt+n"), kWorkspaces).isEmpty());
+        QVERIFY2(waitFor([&] {
+            const QSet<QString> shown = windowsNamed(kWorkspaces);
+            return shown.size() == 1
+                && xdotool({"getwindowname", *shown.begin()}) == QStringLiteral("新規ワークスペース 1");
+        }),
+            qPrintable(shownWindows()));
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(20000));
+        QCOMPARE(program.process.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkspaceDialogsDisplay)
+#include "tst_workspacedialogs_display.moc"
