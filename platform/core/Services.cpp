@@ -45,7 +45,7 @@ public:
     void beep() override {}
     FolderItem getOpenFolderItem(const std::string&) override { return {}; }
     FolderItem selectFolder(const std::string&) override { return {}; }
-    FolderItem getSaveFolderItem(const std::string&, const std::string&) override { return {}; }
+    FolderItem getSaveFolderItem(const std::string&, const std::string&, const FolderItem&) override { return {}; }
     bool clipboardHasText() override { return !clipboard_.empty(); }
     std::string clipboardText() override { return clipboard_; }
     void setClipboardText(const std::string& text) override { clipboard_ = text; }

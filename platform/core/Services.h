@@ -40,7 +40,12 @@ public:
     // that folder and proposes the last part.
     virtual FolderItem getOpenFolderItem(const std::string& typeName) = 0;
     virtual FolderItem selectFolder(const std::string& prompt) = 0;
-    virtual FolderItem getSaveFolderItem(const std::string& typeName, const std::string& defaultName) = 0;
+    // The save dialog proposes defaultName (a path names the folder too) and
+    // opens in initialFolder; with no folder given, where the last file
+    // dialog was.
+    virtual FolderItem getSaveFolderItem(
+        const std::string& typeName, const std::string& defaultName, const FolderItem& initialFolder = {})
+        = 0;
 
     // Clipboard text (UTF-8). hasText tells whether the clipboard holds text.
     virtual bool clipboardHasText() = 0;

@@ -78,16 +78,17 @@ bool isTypedDocument(const std::string& typeName)
 // A file dialog, opened without a nested event loop of its own: a pass's
 // worker waits for the answer by letting the event loop run, as it does for
 // a message box; the main side waits in a loop that ends with the dialog.
-// The chosen path, or empty when the dialog was cancelled.
+// It opens in folder, or where the last one was when that is empty. The
+// chosen path, or empty when the dialog was cancelled.
 QString runFileDialog(QFileDialog::AcceptMode accept, QFileDialog::FileMode mode, const QString& caption,
-    const QString& proposed, const QString& filter, const std::string& typeName = {})
+    const QString& proposed, const QString& filter, const std::string& typeName = {}, const QString& folder = {})
 {
     struct Answer {
         bool done = false;
         QString path;
     };
     auto answer = std::make_shared<Answer>();
-    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), caption, QString(), filter);
+    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), caption, folder, filter);
     dialog->setAcceptMode(accept);
     dialog->setFileMode(mode);
     if (mode == QFileDialog::Directory)
@@ -194,10 +195,12 @@ FolderItem QtServices::selectFolder(const std::string& prompt)
         QFileDialog::AcceptOpen, QFileDialog::Directory, QString::fromStdString(prompt), QString(), QString()));
 }
 
-FolderItem QtServices::getSaveFolderItem(const std::string& typeName, const std::string& defaultName)
+FolderItem QtServices::getSaveFolderItem(
+    const std::string& typeName, const std::string& defaultName, const FolderItem& initialFolder)
 {
     return itemFor(runFileDialog(QFileDialog::AcceptSave, QFileDialog::AnyFile, QString(),
-        QString::fromStdString(defaultName), filterFor(typeName)));
+        QString::fromStdString(defaultName), filterFor(typeName), {},
+        initialFolder ? QFile::decodeName(QByteArray::fromStdString(initialFolder.path())) : QString()));
 }
 
 bool QtServices::clipboardHasText()

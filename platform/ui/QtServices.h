@@ -15,7 +15,8 @@ public:
     void beep() override;
     FolderItem getOpenFolderItem(const std::string& typeName) override;
     FolderItem selectFolder(const std::string& prompt) override;
-    FolderItem getSaveFolderItem(const std::string& typeName, const std::string& defaultName) override;
+    FolderItem getSaveFolderItem(
+        const std::string& typeName, const std::string& defaultName, const FolderItem& initialFolder) override;
     bool clipboardHasText() override;
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;

@@ -29,6 +29,8 @@ public:
     // What each save dialog was asked with: the type's name and the
     // proposed name (or path).
     std::vector<std::pair<std::string, std::string>> saveRequests;
+    // The folder each save dialog was asked to open in (empty for none).
+    std::vector<std::string> saveFolders;
     std::optional<int64_t> systemVersion = 0x1000;
     std::optional<std::string> clipboard;
     // Questions asked so far, each with its informative text and its buttons;
@@ -82,9 +84,11 @@ public:
     void beep() override { ++beeps; }
     FolderItem getOpenFolderItem(const std::string&) override { return take(openAnswers); }
     FolderItem selectFolder(const std::string&) override { return take(folderAnswers); }
-    FolderItem getSaveFolderItem(const std::string& typeName, const std::string& defaultName) override
+    FolderItem getSaveFolderItem(
+        const std::string& typeName, const std::string& defaultName, const FolderItem& initialFolder) override
     {
         saveRequests.emplace_back(typeName, defaultName);
+        saveFolders.push_back(initialFolder ? initialFolder.path() : std::string());
         return take(saveAnswers);
     }
     bool clipboardHasText() override { return clipboard.has_value(); }

@@ -1,6 +1,7 @@
 // The real program on a real display, driven with xdotool: a workspace file
 // that cannot be read, chosen in the real open dialog, gives its message and
-// no window.
+// no window; the real save dialog of a new workspace starts in the
+// application folder, even after a dialog that was in the dictionaries'.
 
 #include "support/Desktop.h"
 #include "support/Files.h"
@@ -103,6 +104,37 @@ private slots:
                 && xdotool({"getwindowname", *shown.begin()}) == QStringLiteral("新規ワークスペース 1");
         }),
             qPrintable(shownWindows()));
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(20000));
+        QCOMPARE(program.process.exitCode(), 0);
+    }
+
+    // The new-dictionary dialog, which starts among the dictionaries, is
+    // left with Escape; then a name alone typed into the workspace's save
+    // dialog puts the file beside the program.
+    void theSaveDialogStartsInTheApplicationFolder()
+    {
+        StartedProgram program(QStringLiteral("tst_workspacedialogs"));
+        program.process.setWorkingDirectory(program.dir.path());
+        QVERIFY(program.start());
+        QString frame;
+        QVERIFY(waitFor([&] { return !(frame = newWindow(QStringLiteral("^Tesvora$"))).isEmpty(); }));
+
+        const QString dictionary = keyFor(frame, QStringLiteral("ctrl+n"), QStringLiteral("^名前を付けて保存"));
+        QVERIFY2(!dictionary.isEmpty(), qPrintable(shownWindows()));
+        QVERIFY2(answerWithKey(dictionary, QStringLiteral("Escape")), qPrintable(shownWindows()));
+
+        const QString workspace = keyFor(frame, QStringLiteral("ctrl+alt+n"), QStringLiteral("^新規ワークスペース 1$"));
+        QVERIFY2(!workspace.isEmpty(), qPrintable(shownWindows()));
+        const QString save = keyFor(workspace, QStringLiteral("ctrl+s"), QStringLiteral("^名前を付けて保存"));
+        QVERIFY2(!save.isEmpty(), qPrintable(shownWindows()));
+        QVERIFY(answerDialog(save, QStringLiteral("mine.work")));
+        const QString saved = program.path(QStringLiteral("app/mine.work"));
+        QVERIFY2(waitFor([&] { return QFile::exists(saved); }),
+            qPrintable(QStringLiteral("Dictionary: ")
+                + QDir(program.path(QStringLiteral("app/Dictionary"))).entryList(QDir::Files).join(u' ')));
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("^ワークスペース \"mine.work\"$")).isEmpty(); }));
+        QVERIFY(!QFile::exists(program.path(QStringLiteral("app/Dictionary/mine.work"))));
         program.process.terminate();
         QVERIFY(program.process.waitForFinished(20000));
         QCOMPARE(program.process.exitCode(), 0);

@@ -218,6 +218,22 @@ private slots:
         QCOMPARE(readFile(path), first);
     }
 
+    // The first save asks in the application folder, whatever folder the last
+    // dialog was in, also after a cancelled dialog; a titled workspace asks
+    // nothing.
+    void theSaveDialogStartsInTheApplicationFolder()
+    {
+        workSpace& w = newWorkspace();
+        s->choose("fileSave");
+        QVERIFY(!w.workSpaceItem);
+        const std::string path = s->appFolder() + "/job.work";
+        s->seam.saveAnswers = {FolderItem::fromPath(path)};
+        s->choose("fileSave");
+        s->choose("fileSave");
+        QCOMPARE(w.workSpaceItem.path(), path);
+        QCOMPARE(s->seam.saveFolders, (std::vector<std::string>{s->appFolder(), s->appFolder()}));
+    }
+
     void aLaterSaveKeepsTheFilesCodes()
     {
         const std::string path = s->root() + "/keep.work";

@@ -62,7 +62,9 @@ bool Workspace::save(const FrameBounds& frame)
     FolderItem target = workSpaceItem_;
     const bool first = !target;
     if (first) {
-        target = services().getSaveFolderItem(FileTypes::pWork().Name, title_);
+        // Beside the program, not wherever the last dialog was (often the
+        // dictionaries' folder, where a workspace would be taken for one).
+        target = services().getSaveFolderItem(FileTypes::pWork().Name, title_, FolderItem::applicationFolder());
         if (!target)
             return false;
     }

@@ -59,11 +59,12 @@ public:
 
     // Writes the workspace file from the lists and the window's frame. An
     // untitled workspace first asks for a file through the save dialog (the
-    // title suggested as its name) and becomes titled, with the file, only
-    // once the file has been written; a first save gives the file the
-    // workspace codes, a later one keeps the codes the file has. True when
-    // written (the window then clears its mark); false when the dialog was
-    // cancelled, or when writing failed, with a message and the old file whole.
+    // title suggested as its name, the application folder to start in) and
+    // becomes titled, with the file, only once the file has been written; a
+    // first save gives the file the workspace codes, a later one keeps the
+    // codes the file has. True when written (the window then clears its
+    // mark); false when the dialog was cancelled, or when writing failed,
+    // with a message and the old file whole.
     bool save(const FrameBounds& frame);
 
     // The three add commands, through their dialogs; each appends at most one
