@@ -1042,10 +1042,18 @@ bool isBase64(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-// Which of them valid UTF-7 bytes write directly: bit i for the i-th.
-uint32_t utf7Directs(std::string_view bytes)
+// A "+" outside a run that opens none: the character after it is neither
+// base64 nor "-". Strict UTF-7 has no such "+", and glibc would lose it in a
+// run that ends at once; it is read as the plus sign itself.
+bool isLonePlus(std::string_view bytes, size_t i)
 {
-    uint32_t seen = 0;
+    return i + 1 < bytes.size() && !isBase64(bytes[i + 1]) && bytes[i + 1] != '-';
+}
+
+// Calls f(i) for each character that UTF-7 bytes write outside a run: a
+// plus sign ("+-" or a lone "+") at its "+".
+template <class F> void forEachUtf7Direct(std::string_view bytes, F f)
+{
     bool inRun = false;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -1056,24 +1064,85 @@ uint32_t utf7Directs(std::string_view bytes)
             if (c == '-') // closes the run and is no character
                 continue;
         }
-        if (c == '+') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '-')
-                ++i; // "+-" is a plus sign
-            else
+        if (c == '+' && !isLonePlus(bytes, i)) {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '-') {
+                f(i);
+                ++i;
+            } else {
                 inRun = true;
+            }
             continue;
+        }
+        f(i);
+    }
+}
+
+// Converts UTF-7 bytes, each lone "+" as the "+-" that writes the plus sign.
+Status feedUtf7(Run& run, std::string_view bytes)
+{
+    size_t from = 0;
+    Status st;
+    forEachUtf7Direct(bytes, [&](size_t i) {
+        if (st.kind != Status::Ok || bytes[i] != '+' || !isLonePlus(bytes, i))
+            return;
+        st = run.feed(bytes.substr(from, i - from));
+        st.offset += from;
+        if (st.kind == Status::Ok)
+            run.feed("+-"); // outside a run, as the "+" was
+        from = i + 1;
+    });
+    if (st.kind != Status::Ok)
+        return st;
+    st = run.feed(bytes.substr(from));
+    st.offset += from;
+    return st;
+}
+
+// How a UTF-7 text wrote what it could write in more than one way.
+struct Utf7Forms {
+    uint32_t direct = 0;   // bit i: the i-th optional direct character was written directly
+    bool lonePlus = false; // a plus sign before a direct character was first written as a lone "+"
+};
+
+// Whether the writer, with the optional direct characters in direct, writes
+// c directly where it follows a plus sign: not base64 nor "-", so that a lone
+// "+" before it opens no run.
+bool directAfterPlus(char c, uint32_t direct)
+{
+    if (std::string_view(" \t\r\n'(),.:?").find(c) != std::string_view::npos)
+        return true;
+    const size_t k = kOptionalDirect.find(c);
+    return k != std::string_view::npos && (direct >> k & 1);
+}
+
+Utf7Forms utf7Forms(std::string_view bytes)
+{
+    Utf7Forms forms;
+    bool plusSeen = false; // a plus sign seen where both forms could be
+    forEachUtf7Direct(bytes, [&](size_t i) {
+        const char c = bytes[i];
+        if (c == '+') {
+            const bool lone = isLonePlus(bytes, i);
+            const size_t next = i + (lone ? 1 : 2);
+            if (!plusSeen && next < bytes.size() && !isBase64(bytes[next]) && bytes[next] != '-') {
+                plusSeen = true;
+                forms.lonePlus = lone;
+            }
+            return;
         }
         const size_t k = kOptionalDirect.find(c);
         if (k != std::string_view::npos)
-            seen |= uint32_t(1) << k;
-    }
-    return seen;
+            forms.direct |= uint32_t(1) << k;
+    });
+    return forms;
 }
 
-// UTF-7 with the optional direct characters in direct written directly. The
-// text between them goes through the converter with a "." after it, which
-// ends an open run without a "-" and is then taken back out.
-std::string encodeUtf7Keeping(const std::string& name, std::string_view utf8, uint32_t direct)
+// UTF-7 in the text's own forms: the optional direct characters in direct
+// written directly, and a plus sign as a lone "+" where the text wrote one so
+// and the character after it allows. The text between them goes through the
+// converter; a "." after it ends an open run without a "-", a "-" with one
+// (which a "+" after the run needs), and is then taken back out.
+std::string encodeUtf7Keeping(const std::string& name, std::string_view utf8, const Utf7Forms& forms)
 {
     Run run(converter(Conv::ToUTF7), utf8.size() * 2 + 16);
     size_t from = 0;
@@ -1083,12 +1152,16 @@ std::string encodeUtf7Keeping(const std::string& name, std::string_view utf8, ui
             failEncodeAt(name, utf8, at + st.offset);
     };
     for (size_t i = 0; i < utf8.size(); ++i) {
-        const size_t k = kOptionalDirect.find(utf8[i]);
-        if (k == std::string_view::npos || !(direct >> k & 1))
+        const char c = utf8[i];
+        const size_t k = kOptionalDirect.find(c);
+        const bool optional = k != std::string_view::npos && (forms.direct >> k & 1);
+        const bool lone
+            = c == '+' && forms.lonePlus && i + 1 < utf8.size() && directAfterPlus(utf8[i + 1], forms.direct);
+        if (!optional && !lone)
             continue;
         if (i > from) {
             feed(utf8.substr(from, i - from), from);
-            feed(".", i);
+            feed(lone ? "-" : ".", i);
             run.truncate(run.used() - 1);
         }
         run.put(utf8.substr(i, 1));
@@ -1159,7 +1232,7 @@ std::string TextEncoding::decode(std::string_view bytes, TextForms* forms) const
     }
     case Kind::UTF7: {
         Run run(converter(Conv::FromUTF7), bytes.size() + bytes.size() / 8 + 16);
-        const Status st = run.feed(bytes);
+        const Status st = feedUtf7(run, bytes);
         if (st.kind != Status::Ok)
             failDecode(name(), st);
         if (finishUtf7(run).kind != Status::Ok) // the stray bits of a last open run
@@ -1182,7 +1255,12 @@ void TextEncoding::noteForms(std::string_view bytes, TextForms& forms) const
     switch (kind_) {
     case Kind::ShiftJIS: forms.swaps_ = windows::shiftJisSwaps(bytes); break;
     case Kind::EUCJP: forms.swaps_ = windows::eucJpSwaps(bytes); break;
-    case Kind::UTF7: forms.direct_ = utf7Directs(bytes); break;
+    case Kind::UTF7: {
+        const Utf7Forms own = utf7Forms(bytes);
+        forms.direct_ = own.direct;
+        forms.lonePlus_ = own.lonePlus;
+        break;
+    }
     default: break;
     }
 }
@@ -1229,8 +1307,8 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) 
         return encodeOrFail(name(), bigEndian_ ? Conv::ToUTF16BE : Conv::ToUTF16LE, utf8, utf8.size() * 2 + 16,
             byteOrderMark_ ? markFor(bigEndian_) : std::string_view());
     case Kind::UTF7:
-        if (forms && forms->direct_ != 0)
-            return encodeUtf7Keeping(name(), utf8, forms->direct_);
+        if (forms && (forms->direct_ != 0 || forms->lonePlus_))
+            return encodeUtf7Keeping(name(), utf8, {forms->direct_, forms->lonePlus_});
         return encodeOrFail(name(), Conv::ToUTF7, utf8, utf8.size() * 2 + 16);
     }
     throw EncodingException("unknown encoding");
@@ -1239,7 +1317,7 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) 
 bool decodesAsUtf7(std::string_view bytes, bool mayBeCut)
 {
     Run run(converter(Conv::FromUTF7), bytes.size() + bytes.size() / 8 + 16);
-    const Status st = run.feed(bytes);
+    const Status st = feedUtf7(run, bytes);
     if (st.kind == Status::Invalid)
         return false;
     if (mayBeCut) // whatever is left open at the end goes on beyond the bytes

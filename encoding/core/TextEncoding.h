@@ -24,7 +24,8 @@ namespace tv {
 // one way: in Shift_JIS and EUC-JP the code first seen for each character
 // that Windows placed at two or three codes (ED40 and FA5C, 81E6, 879A and
 // FA5B, ...), in UTF-7 the characters written directly that may also be
-// encoded. Gathered while the text is read, followed when it is written back,
+// encoded and whether a plus sign is a lone "+" where the character after it
+// allows. Gathered while the text is read, followed when it is written back,
 // so that its bytes change only where its characters do. An empty one asks
 // for nothing: the converters' own forms.
 class TextForms {
@@ -34,7 +35,8 @@ class TextForms {
     // Code the converter writes -> code the text used first, for each
     // character whose first form is not the converter's; by the first.
     std::vector<std::pair<uint32_t, uint32_t>> swaps_;
-    uint32_t direct_ = 0; // UTF-7: bit i for the i-th optional direct character
+    uint32_t direct_ = 0;   // UTF-7: bit i for the i-th optional direct character
+    bool lonePlus_ = false; // UTF-7: a plus sign written as a lone "+" where it may be
 };
 
 class TextEncoding {
@@ -57,7 +59,9 @@ public:
     // mark at the start of the bytes (a piece that does not start with it, a
     // later line say, is read in the same byte order). Throws
     // EncodingException for bytes that do not decode, an incomplete sequence
-    // at the end included; nothing is dropped or replaced.
+    // at the end included; nothing is dropped or replaced. A UTF-7 "+" that
+    // opens no run, before a character neither base64 nor "-", is the plus
+    // sign itself.
     std::string decode(std::string_view bytes) const;
     // The same; with forms, also marks there whether the bytes write some
     // character in another form than encode() would. Consecutive pieces of

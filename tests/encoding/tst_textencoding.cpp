@@ -148,6 +148,8 @@ void TestTextEncoding::decode_data()
     QTest::newRow("UTF-7 run closed by the end") << utf7() << QByteArray("x+AGE") << QByteArray("xa");
     QTest::newRow("UTF-7 run closed by a space") << utf7() << QByteArray("+AGE x") << QByteArray("a x");
     QTest::newRow("UTF-7 minus after text") << utf7() << QByteArray("a-") << QByteArray("a-");
+    QTest::newRow("UTF-7 lone plus") << utf7() << QByteArray("C+$ +ZeU- 1+ 2+\n") << QByteArray("C+$ 日 1+ 2+\n");
+    QTest::newRow("UTF-7 lone plus after a run") << utf7() << QByteArray("+ZeU-+.") << QByteArray("日+.");
 
     QTest::newRow("UTF-8 as is") << utf8() << QByteArray("日本\r") << QByteArray("日本\r");
 }
@@ -396,6 +398,10 @@ void TestTextEncoding::formsKept_data()
     same("UTF-7 all optional characters", utf7(), "!\"#$%&*;<=>@[]^_`{|}");
     same("UTF-7 plus sign after one", utf7(), "\"+-\"");
     same("UTF-7 one direct, one encoded", utf7(), "\"+ACE-");
+    same("UTF-7 lone plus", utf7(), "C+$ price +ZeVnLIqe\nfoo\n");
+    same("UTF-7 lone plus after a run", utf7(), "+ZeU-+ +ZeU-+\n+ZeU +.");
+    same("UTF-7 plus sign before a direct one", utf7(), "a+-$ b+-c");
+    same("UTF-7 lone plus before a base64 one", utf7(), "a+ b+-c+-");
 
     same("JIS Windows characters", jis(), "\x1b$B$\"-!y!\x1b(B");
     same("UTF-8", utf8(), "\xe2\x91\xa0\"Z");
