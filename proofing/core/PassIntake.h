@@ -51,6 +51,8 @@ struct TakenFile {
 // then its line ends normalised, so that 16-bit encodings keep their
 // characters whole. The encoding is the one the text was read in.
 TakenFile takeInFile(const FolderItem& file, const detectKanji& detector);
+// The same for a file's whole content.
+TakenFile takeInBytes(std::string bytes, const detectKanji& detector);
 
 // The recent-documents list after a file was taken in: the entry first, its
 // older copy (compared ignoring case) or else the oldest entry dropped.

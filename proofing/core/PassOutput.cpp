@@ -78,6 +78,15 @@ std::string encodeFromUtf8(std::string_view text, const TextEncodingRef& encodin
     return out;
 }
 
+std::string outputBytes(std::string text, LineEnd form, const TextEncodingRef& encoding, const TextForms* forms)
+{
+    restoreLineEnds(text, form);
+    // The text goes as it is when it needs no converting.
+    if (encoding == Encodings::UTF8())
+        return text;
+    return encodeFromUtf8(text, encoding, forms);
+}
+
 std::string outputName(std::string_view displayName, std::string_view expanded)
 {
     std::string base(displayName), ext;

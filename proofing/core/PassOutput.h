@@ -24,6 +24,10 @@ void restoreLineEnds(std::string& text, LineEnd form);
 // form that file used.
 std::string encodeFromUtf8(std::string_view text, const TextEncodingRef& encoding, const TextForms* forms = nullptr);
 
+// What is saved of a text taken in from a file (TakenFile): its line ends
+// restored to the file's form, then written in the file's encoding and forms.
+std::string outputBytes(std::string text, LineEnd form, const TextEncodingRef& encoding, const TextForms* forms);
+
 // The output name: prefix, base and suffix, then "." and the extension when
 // there is one. Only a name with exactly one "." is split into base and
 // extension; a non-empty new extension replaces the old one. `expanded` is

@@ -602,12 +602,8 @@ void proof::writeItem()
     if (app_.isClip)
         return;
     if (itemChanged_) {
-        restoreLineEnds(itemText_, itemLineEnd_);
         // The text goes with its save: the next item brings its own.
-        if (itemEncoding_ == Encodings::UTF8())
-            saveTextFile(std::move(itemText_));
-        else
-            saveTextFile(encodeFromUtf8(itemText_, itemEncoding_, &itemForms_));
+        saveTextFile(outputBytes(std::move(itemText_), itemLineEnd_, itemEncoding_, &itemForms_));
     }
     ++filesDone_;
     app_.dropItem.pop_front();
