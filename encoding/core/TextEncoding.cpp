@@ -1050,30 +1050,39 @@ bool isLonePlus(std::string_view bytes, size_t i)
     return i + 1 < bytes.size() && !isBase64(bytes[i + 1]) && bytes[i + 1] != '-';
 }
 
-// Calls f(i) for each character that UTF-7 bytes write outside a run: a
-// plus sign ("+-" or a lone "+") at its "+".
+// Where a character written outside a run stands: after none, or after a
+// run that a "-" closed, or that the character closes itself.
+enum class AfterRun { None, Dash, Itself };
+
+// Calls f(i, after) for each character that UTF-7 bytes write outside a run:
+// a plus sign ("+-" or a lone "+") at its "+".
 template <class F> void forEachUtf7Direct(std::string_view bytes, F f)
 {
     bool inRun = false;
+    AfterRun after = AfterRun::None;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (inRun) {
             if (isBase64(c))
                 continue;
             inRun = false;
-            if (c == '-') // closes the run and is no character
+            after = AfterRun::Itself;
+            if (c == '-') { // closes the run and is no character
+                after = AfterRun::Dash;
                 continue;
+            }
         }
         if (c == '+' && !isLonePlus(bytes, i)) {
             if (i + 1 < bytes.size() && bytes[i + 1] == '-') {
-                f(i);
+                f(i, after);
                 ++i;
             } else {
                 inRun = true;
             }
-            continue;
+        } else {
+            f(i, after);
         }
-        f(i);
+        after = AfterRun::None;
     }
 }
 
@@ -1082,7 +1091,7 @@ Status feedUtf7(Run& run, std::string_view bytes)
 {
     size_t from = 0;
     Status st;
-    forEachUtf7Direct(bytes, [&](size_t i) {
+    forEachUtf7Direct(bytes, [&](size_t i, AfterRun) {
         if (st.kind != Status::Ok || bytes[i] != '+' || !isLonePlus(bytes, i))
             return;
         st = run.feed(bytes.substr(from, i - from));
@@ -1102,14 +1111,24 @@ Status feedUtf7(Run& run, std::string_view bytes)
 struct Utf7Forms {
     uint32_t direct = 0;   // bit i: the i-th optional direct character was written directly
     bool lonePlus = false; // a plus sign before a direct character was first written as a lone "+"
+    bool dash = false;     // a run before a direct character was first closed by a "-"
+
+    bool any() const { return direct != 0 || lonePlus || dash; }
 };
+
+// glibc's own direct characters that may end a run without a "-": all but
+// base64 and "-".
+bool endsRunItself(char c)
+{
+    return std::string_view(" \t\r\n'(),.:?").find(c) != std::string_view::npos;
+}
 
 // Whether the writer, with the optional direct characters in direct, writes
 // c directly where it follows a plus sign: not base64 nor "-", so that a lone
 // "+" before it opens no run.
 bool directAfterPlus(char c, uint32_t direct)
 {
-    if (std::string_view(" \t\r\n'(),.:?").find(c) != std::string_view::npos)
+    if (endsRunItself(c))
         return true;
     const size_t k = kOptionalDirect.find(c);
     return k != std::string_view::npos && (direct >> k & 1);
@@ -1118,9 +1137,14 @@ bool directAfterPlus(char c, uint32_t direct)
 Utf7Forms utf7Forms(std::string_view bytes)
 {
     Utf7Forms forms;
-    bool plusSeen = false; // a plus sign seen where both forms could be
-    forEachUtf7Direct(bytes, [&](size_t i) {
+    bool plusSeen = false;   // a plus sign seen where both forms could be
+    bool runEndSeen = false; // a run seen before a character that needs no "-"
+    forEachUtf7Direct(bytes, [&](size_t i, AfterRun after) {
         const char c = bytes[i];
+        if (!runEndSeen && after != AfterRun::None && !isBase64(c) && c != '-') {
+            runEndSeen = true;
+            forms.dash = after == AfterRun::Dash;
+        }
         if (c == '+') {
             const bool lone = isLonePlus(bytes, i);
             const size_t next = i + (lone ? 1 : 2);
@@ -1138,10 +1162,11 @@ Utf7Forms utf7Forms(std::string_view bytes)
 }
 
 // UTF-7 in the text's own forms: the optional direct characters in direct
-// written directly, and a plus sign as a lone "+" where the text wrote one so
-// and the character after it allows. The text between them goes through the
-// converter; a "." after it ends an open run without a "-", a "-" with one
-// (which a "+" after the run needs), and is then taken back out.
+// written directly, a plus sign as a lone "+" where the text wrote one so and
+// the character after it allows, and a run before a direct character closed
+// by a "-" where the text closed one so. The text between them goes through
+// the converter; a "." after it ends an open run without a "-", a "-" with
+// one (which a "+" after the run needs), and is then taken back out.
 std::string encodeUtf7Keeping(const std::string& name, std::string_view utf8, const Utf7Forms& forms)
 {
     Run run(converter(Conv::ToUTF7), utf8.size() * 2 + 16);
@@ -1157,11 +1182,12 @@ std::string encodeUtf7Keeping(const std::string& name, std::string_view utf8, co
         const bool optional = k != std::string_view::npos && (forms.direct >> k & 1);
         const bool lone
             = c == '+' && forms.lonePlus && i + 1 < utf8.size() && directAfterPlus(utf8[i + 1], forms.direct);
-        if (!optional && !lone)
+        const bool afterDash = forms.dash && endsRunItself(c); // to be written after a "-" that closes a run
+        if (!optional && !lone && !afterDash)
             continue;
         if (i > from) {
             feed(utf8.substr(from, i - from), from);
-            feed(lone ? "-" : ".", i);
+            feed(lone || forms.dash ? "-" : ".", i);
             run.truncate(run.used() - 1);
         }
         run.put(utf8.substr(i, 1));
@@ -1259,6 +1285,7 @@ void TextEncoding::noteForms(std::string_view bytes, TextForms& forms) const
         const Utf7Forms own = utf7Forms(bytes);
         forms.direct_ = own.direct;
         forms.lonePlus_ = own.lonePlus;
+        forms.dash_ = own.dash;
         break;
     }
     default: break;
@@ -1307,8 +1334,9 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) 
         return encodeOrFail(name(), bigEndian_ ? Conv::ToUTF16BE : Conv::ToUTF16LE, utf8, utf8.size() * 2 + 16,
             byteOrderMark_ ? markFor(bigEndian_) : std::string_view());
     case Kind::UTF7:
-        if (forms && (forms->direct_ != 0 || forms->lonePlus_))
-            return encodeUtf7Keeping(name(), utf8, {forms->direct_, forms->lonePlus_});
+        if (const Utf7Forms own{forms ? forms->direct_ : 0, forms && forms->lonePlus_, forms && forms->dash_};
+            own.any())
+            return encodeUtf7Keeping(name(), utf8, own);
         return encodeOrFail(name(), Conv::ToUTF7, utf8, utf8.size() * 2 + 16);
     }
     throw EncodingException("unknown encoding");

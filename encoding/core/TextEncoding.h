@@ -24,10 +24,10 @@ namespace tv {
 // one way: in Shift_JIS and EUC-JP the code first seen for each character
 // that Windows placed at two or three codes (ED40 and FA5C, 81E6, 879A and
 // FA5B, ...), in UTF-7 the characters written directly that may also be
-// encoded and whether a plus sign is a lone "+" where the character after it
-// allows. Gathered while the text is read, followed when it is written back,
-// so that its bytes change only where its characters do. An empty one asks
-// for nothing: the converters' own forms.
+// encoded, whether a plus sign is a lone "+" where the character after it
+// allows and whether a "-" closes a run that needs none. Gathered while the text is read, followed when it is written
+// back, so that its bytes change only where its characters do. An empty one asks for nothing: the converters' own
+// forms.
 class TextForms {
     friend class TextEncoding;
 
@@ -37,6 +37,7 @@ class TextForms {
     std::vector<std::pair<uint32_t, uint32_t>> swaps_;
     uint32_t direct_ = 0;   // UTF-7: bit i for the i-th optional direct character
     bool lonePlus_ = false; // UTF-7: a plus sign written as a lone "+" where it may be
+    bool dash_ = false;     // UTF-7: a run closed by a "-" where the character after it would close it
 };
 
 class TextEncoding {

@@ -398,7 +398,9 @@ void TestTextEncoding::formsKept_data()
     same("UTF-7 all optional characters", utf7(), "!\"#$%&*;<=>@[]^_`{|}");
     same("UTF-7 plus sign after one", utf7(), "\"+-\"");
     same("UTF-7 one direct, one encoded", utf7(), "\"+ACE-");
-    same("UTF-7 lone plus", utf7(), "C+$ price +ZeVnLIqe\nfoo\n");
+    same("UTF-7 lone plus", utf7(), "C+$ price +ZeVnLIqe-\nfoo\n");
+    same("UTF-7 run closed by a minus before a direct one", utf7(), "+ZeVnLIqe-!\n+ZeU-. +ZeU-+ +ZeU--x+ZeU-");
+    same("UTF-7 run closed by the direct one", utf7(), "+ZeVnLIqe!\n+ZeU. +ZeU-+ +ZeU--x+ZeU-");
     same("UTF-7 lone plus after a run", utf7(), "+ZeU-+ +ZeU-+\n+ZeU +.");
     same("UTF-7 plus sign before a direct one", utf7(), "a+-$ b+-c");
     same("UTF-7 lone plus before a base64 one", utf7(), "a+ b+-c+-");
