@@ -168,8 +168,8 @@ int main(int argc, char** argv)
             try {
                 if (e != Encodings::UTF8()) {
                     TextForms forms;
-                    (void)e->decode(data, &forms);
-                    e->noteForms(data, forms);
+                    const std::string text = e->decode(data, &forms);
+                    e->noteForms(data, text, forms);
                 }
             } catch (const EncodingException&) {
                 ++undecodable;
@@ -227,7 +227,7 @@ int main(int argc, char** argv)
             t0 = Clock::now();
             TextForms forms;
             std::string text = big.encoding->decode(data, &forms);
-            big.encoding->noteForms(data, forms);
+            big.encoding->noteForms(data, text, forms);
             decodeMs.push_back(msSince(t0));
             readDecodeMs.push_back(readMs + decodeMs.back());
             outBytes = text.size();

@@ -1,5 +1,6 @@
 #include "encoding/core/TextEncoding.h"
 
+#include "encoding/core/KeptLines.h"
 #include "encoding/core/WindowsForms.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -1273,11 +1275,12 @@ std::string TextEncoding::decode(std::string_view bytes, TextForms* forms) const
     return text;
 }
 
-void TextEncoding::noteForms(std::string_view bytes, TextForms& forms) const
+void TextEncoding::noteForms(std::string_view bytes, std::string_view text, TextForms& forms) const
 {
     if (!forms.unread_)
         return;
     forms.unread_ = false;
+    forms.kept_ = nullptr;
     switch (kind_) {
     case Kind::ShiftJIS: forms.swaps_ = windows::shiftJisSwaps(bytes); break;
     case Kind::EUCJP: forms.swaps_ = windows::eucJpSwaps(bytes); break;
@@ -1290,6 +1293,50 @@ void TextEncoding::noteForms(std::string_view bytes, TextForms& forms) const
     }
     default: break;
     }
+    forms.kept_ = linesToKeep(bytes, text, forms);
+}
+
+std::shared_ptr<const KeptLines> TextEncoding::linesToKeep(
+    std::string_view bytes, std::string_view text, const TextForms& forms) const
+{
+    using Cut = KeptLines::Cut;
+    std::function<KeptLines::NextCut()> cuts;
+    switch (kind_) {
+    case Kind::ShiftJIS:
+    case Kind::EUCJP: {
+        // Pieces of one line: a CR or LF byte is always a line end.
+        auto otherwise = [this, &forms](std::string_view b) {
+            return kind_ == Kind::ShiftJIS ? windows::writesShiftJisOtherwise(b, forms.swaps_)
+                                           : windows::writesEucJpOtherwise(b, forms.swaps_);
+        };
+        if (!otherwise(bytes))
+            return nullptr;
+        cuts = [=] {
+            return [=, b = size_t(0), t = size_t(0)](Cut& cut) mutable {
+                if (b == bytes.size())
+                    return false;
+                const size_t bEnd = endOfLine(bytes, b);
+                const size_t tEnd = endOfLine(text, t);
+                cut = {bEnd, tEnd, otherwise(bytes.substr(b, bEnd - b))};
+                b = bEnd;
+                t = tEnd;
+                return true;
+            };
+        };
+        break;
+    }
+    default: return nullptr;
+    }
+    // What is found must write the text back as it was; where it does not,
+    // the text is kept whole.
+    TextForms trial = forms;
+    trial.kept_ = KeptLines::of(bytes, text, cuts);
+    try {
+        if (trial.kept_ && encode(text, &trial) == bytes)
+            return trial.kept_;
+    } catch (const EncodingException&) {
+    }
+    return KeptLines::whole(bytes, text);
 }
 
 std::string TextEncoding::encode(std::string_view utf8) const
@@ -1298,6 +1345,43 @@ std::string TextEncoding::encode(std::string_view utf8) const
 }
 
 std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms) const
+{
+    TextForms::Writing writing;
+    return encode(utf8, forms, writing);
+}
+
+std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms, TextForms::Writing& writing) const
+{
+    const KeptLines* kept = forms ? forms->kept_.get() : nullptr;
+    if (!kept)
+        return encodeCharacters(utf8, forms);
+    writing.used_.resize(kept->size());
+    // The lines kept in their own bytes, the text between them converted.
+    std::string out;
+    size_t written = 0; // the text before is in out
+    size_t at = 0;
+    do {
+        const size_t i = kept->match(utf8, at);
+        if (i == std::string_view::npos) {
+            at = endOfLine(utf8, at);
+            continue;
+        }
+        const std::string& own = kept->own(i, writing.used_[i]++);
+        const size_t end = at + (*kept)[i].text.size();
+        if (!own.empty()) {
+            if (at > written)
+                out += encodeCharacters(utf8.substr(written, at - written), forms);
+            out += own;
+            written = end;
+        }
+        at = end;
+    } while (at < utf8.size());
+    if (written < utf8.size() || (written == 0 && out.empty()))
+        out += encodeCharacters(utf8.substr(written), forms);
+    return out;
+}
+
+std::string TextEncoding::encodeCharacters(std::string_view utf8, const TextForms* forms) const
 {
     const bool swapping = forms && !forms->swaps_.empty();
     // The characters that glibc writes as others are looked for once the

@@ -20,24 +20,40 @@
 
 namespace tv {
 
-// How one text wrote the characters that its encoding can write in more than
-// one way: in Shift_JIS and EUC-JP the code first seen for each character
-// that Windows placed at two or three codes (ED40 and FA5C, 81E6, 879A and
-// FA5B, ...), in UTF-7 the characters written directly that may also be
-// encoded, whether a plus sign is a lone "+" where the character after it
-// allows and whether a "-" closes a run that needs none. Gathered while the text is read, followed when it is written
-// back, so that its bytes change only where its characters do. An empty one asks for nothing: the converters' own
-// forms.
+class KeptLines;
+
+// How one text wrote what its encoding can write in more than one way: in
+// Shift_JIS and EUC-JP the code first seen for each character that Windows
+// placed at two or three codes (ED40 and FA5C, 81E6, 879A and FA5B, ...), in
+// UTF-7 the characters written directly that may also be encoded, whether a
+// plus sign is a lone "+" where the character after it allows and whether a
+// "-" closes a run that needs none. Beside those, the lines that the
+// converter would still write in other bytes than the text's own (a
+// character in two forms, an escape that changes nothing, ...) with their
+// own bytes. Gathered while the text is read, followed when it is written
+// back, so that its bytes change only where its characters do, and a line
+// the text still holds as it was keeps its bytes. An empty one asks for
+// nothing: the converters' own forms.
 class TextForms {
+public:
+    // What writing one text in consecutive pieces has used of the lines
+    // kept: one for each text written.
+    class Writing {
+        friend class TextEncoding;
+        std::vector<uint32_t> used_; // by line kept: how many times met
+    };
+
+private:
     friend class TextEncoding;
 
     bool unread_ = false; // decode() met a form that noteForms() must read
     // Code the converter writes -> code the text used first, for each
     // character whose first form is not the converter's; by the first.
     std::vector<std::pair<uint32_t, uint32_t>> swaps_;
-    uint32_t direct_ = 0;   // UTF-7: bit i for the i-th optional direct character
-    bool lonePlus_ = false; // UTF-7: a plus sign written as a lone "+" where it may be
-    bool dash_ = false;     // UTF-7: a run closed by a "-" where the character after it would close it
+    uint32_t direct_ = 0;                   // UTF-7: bit i for the i-th optional direct character
+    bool lonePlus_ = false;                 // UTF-7: a plus sign written as a lone "+" where it may be
+    bool dash_ = false;                     // UTF-7: a run closed by a "-" where the character after it would close it
+    std::shared_ptr<const KeptLines> kept_; // null for none
 };
 
 class TextEncoding {
@@ -70,18 +86,29 @@ public:
     // text's bytes then learns which forms they were.
     std::string decode(std::string_view bytes, TextForms* forms) const;
     // Records the forms that bytes, a whole text that decode() read through
-    // forms, use first for each character. Costs nothing when decode() met no
-    // form other than the converter's own.
-    void noteForms(std::string_view bytes, TextForms& forms) const;
+    // forms as text, use first for each character, and the lines that encode()
+    // would write otherwise. Costs nothing when decode() met no form other than
+    // the converter's own.
+    void noteForms(std::string_view bytes, std::string_view text, TextForms& forms) const;
     // UTF-8 to bytes of this encoding (a UTF-16 value with a mark writes it
     // first). Throws EncodingException for a character the encoding cannot
     // hold, or for input that is not valid UTF-8.
     std::string encode(std::string_view utf8) const;
     // The same, writing each character in the form that forms (gathered from
-    // a text in this encoding) recorded for it.
+    // a text in this encoding) recorded for it, and each line that the text
+    // held as it is in its own bytes.
     std::string encode(std::string_view utf8, const TextForms* forms) const;
+    // The same for consecutive pieces of one text, each but the last ending
+    // after a line end, all through one writing.
+    std::string encode(std::string_view utf8, const TextForms* forms, TextForms::Writing& writing) const;
 
 private:
+    // encode() with the forms of characters only.
+    std::string encodeCharacters(std::string_view utf8, const TextForms* forms) const;
+    // The lines of text, read from bytes, that encode() would write otherwise.
+    std::shared_ptr<const KeptLines> linesToKeep(
+        std::string_view bytes, std::string_view text, const TextForms& forms) const;
+
     Kind kind_;
     bool bigEndian_;
     bool byteOrderMark_;

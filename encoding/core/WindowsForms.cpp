@@ -247,6 +247,35 @@ Swaps eucJpSwaps(std::string_view bytes)
     return swapsFrom(first, g.written);
 }
 
+bool writesShiftJisOtherwise(std::string_view bytes, const Swaps& swaps)
+{
+    const ShiftJisTable& t = shiftJisTable();
+    bool otherwise = false;
+    forEachShiftJisPair(bytes, [&](size_t, uint32_t code) {
+        if (const uint16_t group = t.groupOf[code - 0x8000]) {
+            const uint32_t written = t.written[group - 1];
+            const uint32_t own = swapped(swaps, written);
+            otherwise = otherwise || code != (own ? own : written);
+        }
+    });
+    return otherwise;
+}
+
+bool writesEucJpOtherwise(std::string_view bytes, const Swaps& swaps)
+{
+    const Groups& g = eucJpGroups();
+    bool otherwise = false;
+    forEachEucJpChar(bytes, [&](size_t, size_t, uint32_t code) {
+        const auto it = g.groupOf.find(code);
+        if (it != g.groupOf.end()) {
+            const uint32_t written = g.written[it->second];
+            const uint32_t own = swapped(swaps, written);
+            otherwise = otherwise || code != (own ? own : written);
+        }
+    });
+    return otherwise;
+}
+
 std::string withShiftJisSwaps(std::string_view bytes, const Swaps& swaps)
 {
     std::string out(bytes);

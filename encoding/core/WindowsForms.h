@@ -27,6 +27,11 @@ bool isOtherEucJpForm(uint32_t code);
 Swaps shiftJisSwaps(std::string_view bytes);
 Swaps eucJpSwaps(std::string_view bytes);
 
+// Whether valid bytes, starting at a character, hold some character at
+// another code than the converter writes for it with swaps.
+bool writesShiftJisOtherwise(std::string_view bytes, const Swaps& swaps);
+bool writesEucJpOtherwise(std::string_view bytes, const Swaps& swaps);
+
 // Bytes the converter wrote, with each code of swaps replaced by the text's
 // own. The bytes start at a character.
 std::string withShiftJisSwaps(std::string_view bytes, const Swaps& swaps);

@@ -126,7 +126,7 @@ std::string decodeToUtf8(std::string_view bytes, const TextEncodingRef& encoding
         yieldToOthers();
     }
     if (forms)
-        encoding->noteForms(bytes, *forms);
+        encoding->noteForms(bytes, out, *forms);
     return out;
 }
 

@@ -65,12 +65,13 @@ std::string encodeFromUtf8(std::string_view text, const TextEncodingRef& encodin
         return std::string(text);
     std::string out;
     out.reserve(text.size());
+    TextForms::Writing writing;
     size_t at = 0;
     bool first = true;
     while (at < text.size() || first) {
         const size_t end = utf8LineChunkEnd(text, at, *encoding);
         const TextEncodingRef& piece = first ? encoding : continuationEncoding(encoding);
-        out += piece->encode(text.substr(at, end - at), forms);
+        out += piece->encode(text.substr(at, end - at), forms, writing);
         at = end;
         first = false;
         yieldToOthers();

@@ -88,6 +88,8 @@ private slots:
     void roundTrip();
     void formsKept_data();
     void formsKept();
+    void formsInChangedText_data();
+    void formsInChangedText();
     void formsInPieces();
     void everyCharacter_data();
     void everyCharacter();
@@ -349,7 +351,7 @@ std::string throughForms(const TextEncoding* encoding, std::string_view bytes)
 {
     tv::TextForms forms;
     const std::string text = encoding->decode(bytes, &forms);
-    encoding->noteForms(bytes, forms);
+    encoding->noteForms(bytes, text, forms);
     return encoding->encode(text, &forms);
 }
 
@@ -360,7 +362,7 @@ void TestTextEncoding::formsKept_data()
     QTest::addColumn<QByteArray>("written"); // with the forms noted on reading
 
     // CP932 holds these characters at two or three codes; each comes back in
-    // the form the text used first, whichever the converter writes.
+    // the form the text wrote it in, whichever the converter writes.
     const auto same
         = [](const char* name, const TextEncoding* e, const QByteArray& b) { QTest::newRow(name) << e << b << b; };
     same("SJIS NEC-selected kanji", sjis(), hex("93fa ed40 93fa"));
@@ -379,9 +381,12 @@ void TestTextEncoding::formsKept_data()
     // 0x87, 0xED, 0xEE and 0xFA as second bytes, before a first byte.
     same("SJIS candidate bytes as second bytes", sjis(), hex("88ed89ee8afa8287 8790 8181 8790"));
     same("SJIS plain JIS", sjis(), hex("93fa967b8cea 0d0a 41"));
-    QTest::newRow("SJIS because, first of three") << sjis() << hex("879a 81e6 fa5b") << hex("879a 879a 879a");
-    QTest::newRow("SJIS not sign, first of three") << sjis() << hex("fa54 81ca eef9") << hex("fa54 fa54 fa54");
-    QTest::newRow("SJIS first form the converter's") << sjis() << hex("fa5c ed40") << hex("fa5c fa5c");
+    // One character in two or three forms, in one line or in several.
+    same("SJIS because, three forms", sjis(), hex("879a 81e6 fa5b"));
+    same("SJIS not sign, three forms", sjis(), hex("fa54 0d0a 81ca 0d0a eef9"));
+    same("SJIS first form the converter's", sjis(), hex("fa5c ed40"));
+    same("SJIS NEC-selected and IBM forms", sjis(), hex("eded 82c6 fb4c 0d0a faa7 8141 ed8b 0d0a"));
+    same("SJIS one line in two forms", sjis(), hex("81e6 0d0a 879a 0d0a 81e6 0d0a 879a 0d0a 879a"));
 
     same("EUC NEC row 13 approximately", euc(), hex("adf0"));
     same("EUC row 2 approximately", euc(), hex("a2e2"));
@@ -390,7 +395,8 @@ void TestTextEncoding::formsKept_data()
     same("EUC numero sign, JIS X 0212", euc(), hex("8fa2f1"));
     same("EUC IBM roman numeral", euc(), hex("8ff3fd"));
     same("EUC IBM kabushiki", euc(), hex("a4a2 8ff4ab a4a2"));
-    QTest::newRow("EUC numero sign, first of three") << euc() << hex("ade2 8ff4ac 8fa2f1") << hex("ade2 ade2 ade2");
+    same("EUC numero sign, three forms", euc(), hex("ade2 8ff4ac 0a 8fa2f1"));
+    same("EUC one line in two forms", euc(), hex("a2e2 0a adf0 0a a2e2 0a"));
 
     // UTF-7 writes directly what the text wrote directly.
     same("UTF-7 quotation mark", utf7(), "\"Z");
@@ -418,9 +424,50 @@ void TestTextEncoding::formsKept()
     QCOMPARE(ba(throughForms(encoding, sv(bytes))), written);
 }
 
-// A text read in pieces through one set of forms keeps the form it used
-// first, in whichever piece, and a large one read in parts on several
-// threads notes its forms all the same.
+void TestTextEncoding::formsInChangedText_data()
+{
+    QTest::addColumn<const TextEncoding*>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("before"); // a piece of the text read, changed
+    QTest::addColumn<QByteArray>("after");  // into this
+    QTest::addColumn<QByteArray>("written");
+
+    // The lines changed take the form the text used first; the others keep
+    // their bytes.
+    QTest::newRow("SJIS because") << sjis() << hex("81e6 0d0a 879a 41 0d0a fa5b 0d0a") << QByteArray("∵A")
+                                  << QByteArray("∵B") << hex("81e6 0d0a 81e6 42 0d0a fa5b 0d0a");
+    QTest::newRow("SJIS because, another form first")
+        << sjis() << hex("879a 0d0a 81e6 41 0d0a fa5b") << QByteArray("∵A") << QByteArray("A∵")
+        << hex("879a 0d0a 41 879a 0d0a fa5b");
+    QTest::newRow("SJIS a line added") << sjis() << hex("fa5c 0d0a ed40 0d0a") << QByteArray("纊\r\n纊\r\n")
+                                       << QByteArray("纊\r\n纊\r\n纊纊\r\n")
+                                       << hex("fa5c 0d0a ed40 0d0a fa5c fa5c 0d0a");
+    QTest::newRow("SJIS a line taken out") << sjis() << hex("81e6 0d0a 41 0d0a 879a 0d0a") << QByteArray("A\r\n")
+                                           << QByteArray() << hex("81e6 0d0a 879a 0d0a");
+    QTest::newRow("EUC numero sign") << euc() << hex("8ff4ac 0a ade2 41 0a") << QByteArray("№A") << QByteArray("№№")
+                                     << hex("8ff4ac 0a 8ff4ac 8ff4ac 0a");
+}
+
+// A text changed after it was read is written with the forms noted on
+// reading.
+void TestTextEncoding::formsInChangedText()
+{
+    QFETCH(const TextEncoding*, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, written);
+    tv::TextForms forms;
+    QByteArray text = ba(encoding->decode(sv(bytes), &forms));
+    encoding->noteForms(sv(bytes), sv(text), forms);
+    QVERIFY(text.contains(before));
+    text.replace(text.indexOf(before), before.size(), after);
+    QCOMPARE(ba(encoding->encode(sv(text), &forms)), written);
+}
+
+// A text read in pieces through one set of forms is written back as it was,
+// and a line added to it takes the form it used first, in whichever piece;
+// a large one read in parts on several threads notes its forms all the same.
 void TestTextEncoding::formsInPieces()
 {
     const QByteArray filler = QByteArray("\x93\xfa\x96\x7b\r\n").repeated(1000);
@@ -429,8 +476,9 @@ void TestTextEncoding::formsInPieces()
         const QByteArray two = filler + later;
         tv::TextForms forms;
         const std::string text = sjis()->decode(sv(one), &forms) + sjis()->decode(sv(two), &forms);
-        sjis()->noteForms(sv(one + two), forms);
-        QCOMPARE(ba(sjis()->encode(text, &forms)), first + filler + filler + first);
+        sjis()->noteForms(sv(one + two), text, forms);
+        QCOMPARE(ba(sjis()->encode(text, &forms)), one + two);
+        QCOMPARE(ba(sjis()->encode(text + "∵", &forms)), one + filler + first + first);
     }
 
     QByteArray big = QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n").repeated(1 << 20);

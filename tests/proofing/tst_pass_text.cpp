@@ -259,8 +259,9 @@ void TestPassText::formsOverPieces_data()
     QTest::newRow("EUC-JP, another form first") << "EUC-JP" << QByteArray("\xad\xf0") << QByteArray("\xa2\xe2");
 }
 
-// A file converted in pieces writes a character back in the form of its first
-// piece that holds it, for every piece.
+// A file converted in pieces is written back as it was, one line in two
+// forms in pieces apart included; a line added to it takes the form of the
+// first piece that holds the character.
 void TestPassText::formsOverPieces()
 {
     QFETCH(QString, encoding);
@@ -272,11 +273,14 @@ void TestPassText::formsOverPieces()
     while (bytes.size() < 3 * kPassChunk)
         bytes += line;
     bytes += later.toStdString() + "\r";
+    while (bytes.size() < 5 * kPassChunk)
+        bytes += line;
+    bytes += first.toStdString() + "\r";
     TextForms forms;
     const std::string text = decodeToUtf8(bytes, enc, &forms);
-    std::string expected = bytes;
-    expected.replace(expected.size() - 3, 2, first.toStdString());
-    QCOMPARE(q(encodeFromUtf8(text, enc, &forms)), q(expected));
+    QCOMPARE(q(encodeFromUtf8(text, enc, &forms)), q(bytes));
+    const std::string added = text + "x" + text.substr(0, text.find('\r') + 1);
+    QCOMPARE(q(encodeFromUtf8(added, enc, &forms)), q(bytes + "x" + first.toStdString() + "\r"));
 }
 
 void TestPassText::outputName_data()
