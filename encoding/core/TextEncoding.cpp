@@ -552,11 +552,12 @@ inline size_t findOtherFormLead(const unsigned char* p, size_t i, size_t end)
 // Whether whole Shift_JIS characters hold a code other than the one CP932
 // writes for its character. A candidate byte is a first byte when an even
 // number of bytes that may lead a character stands right before it, back to
-// a byte that cannot (which ends a character) or to a known start.
+// a byte that cannot (which ends a character) or to a known start. The
+// search goes on from the character after the candidate's.
 bool holdsOtherShiftJisForm(const unsigned char* p, size_t n)
 {
     size_t knownStart = 0;
-    for (size_t i = findOtherFormLead(p, 0, n); i + 1 < n; i = findOtherFormLead(p, i + 1, n)) {
+    for (size_t i = findOtherFormLead(p, 0, n); i + 1 < n; i = findOtherFormLead(p, knownStart, n)) {
         size_t k = i;
         while (k > knownStart && isShiftJisLead(p[k - 1]))
             --k;

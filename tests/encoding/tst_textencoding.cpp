@@ -381,6 +381,8 @@ void TestTextEncoding::formsKept_data()
     // 0x87, 0xED, 0xEE and 0xFA as second bytes, before a first byte.
     same("SJIS candidate bytes as second bytes", sjis(), hex("88ed89ee8afa8287 8790 8181 8790"));
     same("SJIS plain JIS", sjis(), hex("93fa967b8cea 0d0a 41"));
+    // A candidate byte as the second byte of a character that another starts.
+    same("SJIS candidate bytes as both bytes, then another form", sjis(), hex("fafa 93fa 9682 ee87"));
     // One character in two or three forms, in one line or in several.
     same("SJIS because, three forms", sjis(), hex("879a 81e6 fa5b"));
     same("SJIS not sign, three forms", sjis(), hex("fa54 0d0a 81ca 0d0a eef9"));
