@@ -137,15 +137,16 @@ template <class F> void forEachShiftJisPair(std::string_view bytes, F f)
     }
 }
 
-// The same for the characters of valid EUC-JP bytes beyond ASCII, with their
-// length.
+// The same for the characters of valid EUC-JP bytes that take two or three
+// bytes, with their length. A byte 0x80-0x9F but the single shifts is a C1
+// control, one byte.
 template <class F> void forEachEucJpChar(std::string_view bytes, F f)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
         const unsigned char b = p[i];
-        const size_t length = b < 0x80 ? 1 : b == 0x8F ? 3 : 2;
+        const size_t length = b == 0x8F ? 3 : b == 0x8E || b >= 0xA1 ? 2 : 1;
         if (length > 1 && i + length <= n)
             f(i, length, codeOf(bytes.substr(i, length)));
         i += length;

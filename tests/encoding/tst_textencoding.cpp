@@ -397,6 +397,7 @@ void TestTextEncoding::formsKept_data()
     same("EUC numero sign, JIS X 0212", euc(), hex("8fa2f1"));
     same("EUC IBM roman numeral", euc(), hex("8ff3fd"));
     same("EUC IBM kabushiki", euc(), hex("a4a2 8ff4ab a4a2"));
+    same("EUC control byte before another form", euc(), hex("88 adfb 9b a2e2 adf0"));
     same("EUC numero sign, three forms", euc(), hex("ade2 8ff4ac 0a 8fa2f1"));
     same("EUC one line in two forms", euc(), hex("a2e2 0a adf0 0a a2e2 0a"));
 
@@ -446,6 +447,8 @@ void TestTextEncoding::formsInChangedText_data()
                                        << hex("fa5c 0d0a ed40 0d0a fa5c fa5c 0d0a");
     QTest::newRow("SJIS a line taken out") << sjis() << hex("81e6 0d0a 41 0d0a 879a 0d0a") << QByteArray("A\r\n")
                                            << QByteArray() << hex("81e6 0d0a 879a 0d0a");
+    QTest::newRow("EUC after a control byte")
+        << euc() << hex("88 adfb 9b 0a 41 0a") << QByteArray("A") << QByteArray("∩") << hex("88 adfb 9b 0a adfb 0a");
     QTest::newRow("EUC numero sign") << euc() << hex("8ff4ac 0a ade2 41 0a") << QByteArray("№A") << QByteArray("№№")
                                      << hex("8ff4ac 0a 8ff4ac 8ff4ac 0a");
 }
