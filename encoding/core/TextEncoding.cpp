@@ -800,6 +800,86 @@ void tidyJisEscapes(std::string& bytes)
     bytes.swap(out);
 }
 
+// A byte that ISO-2022-JP reads as ASCII in any set: a control, the space or
+// DEL. The line ends are left out: a line ends in ASCII.
+bool isJisControl(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b <= 0x20 || b == 0x7F) && c != '\r' && c != '\n' && c != '\x1B';
+}
+
+bool isAsciiDesignation(std::string_view d)
+{
+    return d == "\x1B(B" || d == "\x1B(J";
+}
+
+// Whether valid ISO-2022-JP bytes first write the controls between two
+// characters of another set than ASCII in that set, rather than in ASCII
+// with escapes around them.
+bool jisControlsInSet(std::string_view bytes)
+{
+    std::string_view set = "\x1B(B";
+    std::string_view last;        // the set of the last character since a line end
+    bool controlsOutside = false; // controls in ASCII since that character
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (const size_t n = designationAt(bytes, i)) {
+            set = bytes.substr(i, n);
+            i += n - 1;
+        } else if (c == '\x1B') {
+            return false; // a second set: no character of it counts
+        } else if (isJisControl(c)) {
+            if (!isAsciiDesignation(set) && last == set)
+                return true;
+            controlsOutside
+                = controlsOutside || (isAsciiDesignation(set) && !last.empty() && !isAsciiDesignation(last));
+        } else if (c == '\r' || c == '\n') {
+            last = {};
+            controlsOutside = false;
+        } else {
+            if (controlsOutside && last == set)
+                return false;
+            controlsOutside = false;
+            last = set;
+            if (set.size() > 3 || set[1] == '$') // two bytes
+                ++i;
+        }
+    }
+    return false;
+}
+
+// Writes in the set around them the controls that the converter wrote in
+// ASCII between two characters of another set: "ESC ( B", the controls and
+// the escape back to that set become the controls alone.
+void keepJisControlsInSet(std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    std::string_view current = "\x1B(B";
+    const std::string_view s = bytes;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = designationAt(s, i);
+        if (n == 0) {
+            out += s[i++];
+            continue;
+        }
+        const std::string_view d = s.substr(i, n);
+        size_t j = i + n;
+        while (j < s.size() && isJisControl(s[j]))
+            ++j;
+        const size_t back = j > i + n ? designationAt(s, j) : 0;
+        if (isAsciiDesignation(d) && !isAsciiDesignation(current) && back && s.substr(j, back) == current) {
+            out += s.substr(i + n, j - i - n);
+            i = j + back;
+            continue;
+        }
+        out += d;
+        current = d;
+        i += n;
+    }
+    bytes.swap(out);
+}
+
 // glibc copies an escape sequence it does not know into the text, so every
 // escape is checked here first. ESC $ D (JIS X 0212 as the detector knows it)
 // becomes the -2 table's ESC $ ( D; ESC ( J becomes ESC ( B, so that 0x5C and
@@ -1251,7 +1331,9 @@ std::string TextEncoding::decode(std::string_view bytes, TextForms* forms) const
         std::string rewritten;
         const std::string_view prepared = prepareJis(bytes, rewritten);
         JisWindowsRead windowsForms(prepared);
-        return decodeWith(name(), Conv::FromJIS2, prepared, capacity, {nullptr, nullptr, &windowsForms});
+        text = decodeWith(name(), Conv::FromJIS2, prepared, capacity, {nullptr, nullptr, &windowsForms});
+        marked = bytes.find('\x1B') != std::string_view::npos; // its escapes are read by noteForms()
+        break;
     }
     case Kind::UTF16: {
         std::string_view body = bytes;
@@ -1285,6 +1367,7 @@ void TextEncoding::noteForms(std::string_view bytes, std::string_view text, Text
     switch (kind_) {
     case Kind::ShiftJIS: forms.swaps_ = windows::shiftJisSwaps(bytes); break;
     case Kind::EUCJP: forms.swaps_ = windows::eucJpSwaps(bytes); break;
+    case Kind::ISO2022JP: forms.jisControls_ = jisControlsInSet(bytes); break;
     case Kind::UTF7: {
         const Utf7Forms own = utf7Forms(bytes);
         forms.direct_ = own.direct;
@@ -1413,6 +1496,8 @@ std::string TextEncoding::encodeCharacters(std::string_view utf8, const TextForm
         requireHoldable(name(), utf8, kLostInISO2022JP, kLostInISO2022JPFirst);
         if (windowsForms.marked)
             tidyJisEscapes(out);
+        if (forms && forms->jisControls_)
+            keepJisControlsInSet(out);
         return out;
     }
     case Kind::UTF16:

@@ -27,13 +27,14 @@ class KeptLines;
 // placed at two or three codes (ED40 and FA5C, 81E6, 879A and FA5B, ...), in
 // UTF-7 the characters written directly that may also be encoded, whether a
 // plus sign is a lone "+" where the character after it allows and whether a
-// "-" closes a run that needs none. Beside those, the lines that the
-// converter would still write in other bytes than the text's own (a
-// character in two forms, an escape that changes nothing, ...) with their
-// own bytes. Gathered while the text is read, followed when it is written
-// back, so that its bytes change only where its characters do, and a line
-// the text still holds as it was keeps its bytes. An empty one asks for
-// nothing: the converters' own forms.
+// "-" closes a run that needs none, in ISO-2022-JP whether a control or a
+// space between two characters of a set other than ASCII stays in that set.
+// Beside those, the lines that the converter would still write in other
+// bytes than the text's own (a character in two forms, an escape that
+// changes nothing, ...) with their own bytes. Gathered while the text is
+// read, followed when it is written back, so that its bytes change only
+// where its characters do, and a line the text still holds as it was keeps
+// its bytes. An empty one asks for nothing: the converters' own forms.
 class TextForms {
 public:
     // What writing one text in consecutive pieces has used of the lines
@@ -53,6 +54,7 @@ private:
     uint32_t direct_ = 0;                   // UTF-7: bit i for the i-th optional direct character
     bool lonePlus_ = false;                 // UTF-7: a plus sign written as a lone "+" where it may be
     bool dash_ = false;                     // UTF-7: a run closed by a "-" where the character after it would close it
+    bool jisControls_ = false;              // ISO-2022-JP: controls between two characters of a set written in that set
     std::shared_ptr<const KeptLines> kept_; // null for none
 };
 

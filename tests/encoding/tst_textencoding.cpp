@@ -39,6 +39,12 @@ QByteArray hex(const char* h)
     return QByteArray::fromHex(h);
 }
 
+// The bytes of a literal, a zero byte among them.
+template <size_t N> QByteArray raw(const char (&s)[N])
+{
+    return QByteArray(s, qsizetype(N - 1));
+}
+
 QByteArray utf8Of(uint32_t cp)
 {
     std::string s;
@@ -415,6 +421,8 @@ void TestTextEncoding::formsKept_data()
     same("UTF-7 lone plus before a base64 one", utf7(), "a+ b+-c+-");
 
     same("JIS Windows characters", jis(), "\x1b$B$\"-!y!\x1b(B");
+    same("JIS controls in the two-byte set", jis(), raw("\x1b$B$\"\0$\" $\"\x1b(I1\t1\x1b(B\0"));
+    same("JIS controls in ASCII", jis(), raw("\x1b$B$\"\x1b(B\0\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B"));
     same("UTF-8", utf8(), "\xe2\x91\xa0\"Z");
     same("UTF-16BE", utf16(true, true), hex("feff 2460 0022"));
 }
@@ -449,6 +457,12 @@ void TestTextEncoding::formsInChangedText_data()
                                            << QByteArray() << hex("81e6 0d0a 879a 0d0a");
     QTest::newRow("EUC after a control byte")
         << euc() << hex("88 adfb 9b 0a 41 0a") << QByteArray("A") << QByteArray("∩") << hex("88 adfb 9b 0a adfb 0a");
+    QTest::newRow("JIS controls in the two-byte set")
+        << jis() << raw("\x1b$B$\"\0$\"\x1b(B\nx\n") << QByteArray("x") << QByteArray("い\tい")
+        << raw("\x1b$B$\"\0$\"\x1b(B\n\x1b$B$$\t$$\x1b(B\n");
+    QTest::newRow("JIS controls in ASCII")
+        << jis() << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\nx\n") << QByteArray("x") << QByteArray("い い")
+        << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\n\x1b$B$$\x1b(B \x1b$B$$\x1b(B\n");
     QTest::newRow("EUC numero sign") << euc() << hex("8ff4ac 0a ade2 41 0a") << QByteArray("№A") << QByteArray("№№")
                                      << hex("8ff4ac 0a 8ff4ac 8ff4ac 0a");
 }
