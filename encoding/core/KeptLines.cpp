@@ -108,6 +108,8 @@ std::shared_ptr<const KeptLines> KeptLines::of(
         owns[i].emplace_back(differs ? bytes.substr(from, bytesAt - from) : std::string_view());
         at = end;
     }
+    if (text.empty()) // bytes that read as nothing, escapes say
+        owns[0].emplace_back(bytes);
 
     // Only those the writer meets in other bytes than the converter's; each
     // with its bytes once where they are always the same.
@@ -129,7 +131,9 @@ std::shared_ptr<const KeptLines> KeptLines::whole(std::string_view bytes, std::s
 {
     std::vector<Piece> one;
     one.push_back({std::string(text), {std::string(bytes)}, true});
-    return std::make_shared<const KeptLines>(std::move(one));
+    auto kept = std::make_shared<KeptLines>(std::move(one));
+    kept->whole_ = true;
+    return kept;
 }
 
 } // namespace tv

@@ -72,9 +72,11 @@ public:
         std::string_view bytes, std::string_view text, const std::function<NextCut()>& cuts);
     // The whole text as one piece.
     static std::shared_ptr<const KeptLines> whole(std::string_view bytes, std::string_view text);
+    bool isWhole() const { return whole_; }
 
 private:
     std::vector<Piece> pieces_;
+    bool whole_ = false;
     // By the first line of their text, the longest first.
     std::unordered_map<std::string_view, std::vector<uint32_t>> byFirstLine_;
 };

@@ -918,6 +918,31 @@ std::string_view prepareJis(std::string_view bytes, std::string& rewritten)
     return rewritten;
 }
 
+// Where ISO-2022-JP bytes are back in their first state after a line end:
+// after each CR or LF while ASCII (or JIS Roman, read as ASCII) is in use,
+// as long as no set was made the second one, which single shifts reach from
+// any line.
+std::vector<size_t> jisResets(std::string_view bytes)
+{
+    std::vector<size_t> resets;
+    bool ascii = true;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\x1B' && i + 1 < bytes.size()) {
+            if (bytes[i + 1] == '.' || bytes[i + 1] == 'N')
+                break; // a second set from here on
+            if (const size_t n = designationAt(bytes, i)) {
+                const std::string_view d = bytes.substr(i + 1, n - 1);
+                ascii = d == "(B" || d == "(J";
+                i += n - 1;
+            }
+        } else if ((c == '\r' || c == '\n') && ascii) {
+            resets.push_back(i + 1);
+        }
+    }
+    return resets;
+}
+
 // --- Shared steps ----------------------------------------------------------
 
 // With marked, tells whether a check or the detour found something.
@@ -1287,9 +1312,60 @@ std::unique_ptr<Detour> makeEucWindowsRead(bool noting)
     return std::make_unique<EucWindowsRead>(noting);
 }
 
+// Cuts bytes of a stateful encoding, read as text, into pieces at resets,
+// the places where its state is the first one again; a piece without the
+// marker byte that leaves that state is its own text, and written as it is.
+// write() is the writer with the text's forms. False when a piece does not
+// read alone as its part of the text.
+bool cutWhereReset(const TextEncoding& encoding, std::string_view bytes, std::string_view text,
+    const std::vector<size_t>& resets, char marker, const std::function<std::string(std::string_view)>& write,
+    std::vector<KeptLines::Cut>& cuts)
+{
+    size_t from = 0, textAt = 0;
+    auto cutAt = [&](size_t end) {
+        const std::string_view piece = bytes.substr(from, end - from);
+        const bool plain = piece.find(marker) == std::string_view::npos;
+        const std::string read = plain ? std::string(piece) : encoding.decode(piece);
+        if (text.substr(textAt, read.size()) != read)
+            return false;
+        bool differs = false;
+        if (!plain) {
+            try {
+                differs = write(read) != piece;
+            } catch (const EncodingException&) {
+                differs = true;
+            }
+        }
+        textAt += read.size();
+        if (read.empty() && !cuts.empty()) { // escapes after the last line end go with it
+            cuts.back().bytesEnd = end;
+            cuts.back().differs = true;
+        } else {
+            cuts.push_back({end, textAt, differs});
+        }
+        from = end;
+        return true;
+    };
+    try {
+        for (const size_t end : resets)
+            if (!cutAt(end))
+                return false;
+        if (from < bytes.size() && !cutAt(bytes.size()))
+            return false;
+    } catch (const EncodingException&) {
+        return false;
+    }
+    return textAt == text.size();
+}
+
 } // namespace
 
 // --- TextEncoding ----------------------------------------------------------
+
+bool TextForms::keptWhole() const
+{
+    return kept_ && kept_->isWhole();
+}
 
 std::string TextEncoding::name() const
 {
@@ -1404,6 +1480,28 @@ std::shared_ptr<const KeptLines> TextEncoding::linesToKeep(
                 cut = {bEnd, tEnd, otherwise(bytes.substr(b, bEnd - b))};
                 b = bEnd;
                 t = tEnd;
+                return true;
+            };
+        };
+        break;
+    }
+    case Kind::ISO2022JP: {
+        // The escapes where the converter would place them, and no others:
+        // nothing to keep.
+        try {
+            if (encodeCharacters(text, &forms) == bytes)
+                return nullptr;
+        } catch (const EncodingException&) {
+        }
+        std::vector<Cut> list;
+        const auto write = [&](std::string_view t) { return encodeCharacters(t, &forms); };
+        if (!cutWhereReset(*this, bytes, text, jisResets(bytes), '\x1B', write, list))
+            return KeptLines::whole(bytes, text);
+        cuts = [list = std::move(list)] {
+            return [&list, p = size_t(0)](Cut& cut) mutable {
+                if (p == list.size())
+                    return false;
+                cut = list[p++];
                 return true;
             };
         };

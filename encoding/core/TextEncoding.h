@@ -44,6 +44,10 @@ public:
         std::vector<uint32_t> used_; // by line kept: how many times met
     };
 
+    // Whether the text is kept only whole, as it was read: its lines could
+    // not be found one by one, so a change anywhere writes all of it anew.
+    bool keptWhole() const;
+
 private:
     friend class TextEncoding;
 

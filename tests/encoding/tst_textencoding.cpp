@@ -422,6 +422,14 @@ void TestTextEncoding::formsKept_data()
 
     same("JIS Windows characters", jis(), "\x1b$B$\"-!y!\x1b(B");
     same("JIS controls in the two-byte set", jis(), raw("\x1b$B$\"\0$\" $\"\x1b(I1\t1\x1b(B\0"));
+    // Escapes that the converter would place otherwise, in lines kept as
+    // they were.
+    same("JIS escape at the end", jis(), "\x1b$B$\"\x1b(B abc\r\nxyz\x1b(B");
+    same("JIS escape alone", jis(), "\x1b(B");
+    same("JIS escapes that change nothing", jis(), "\x1b(Babc\x1b(B\x1b$B$\"\x1b$B$\"\x1b(B\x1b(B\n");
+    same("JIS Roman and the 1978 set", jis(), "\x1b(Jabc\x1b$@$\"\x1b(J\nx\n");
+    same("JIS line end in the two-byte set", jis(), "a\n\x1b$B$\"\n$\"\x1b(B\nb\n$\"\n");
+    same("JIS other sets", jis(), "\x1b$(D0)\x1b(B\n\x1b$A$\"\x1b(B\n\x1b$B0)\x1b(B\n");
     same("JIS controls in ASCII", jis(), raw("\x1b$B$\"\x1b(B\0\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B"));
     same("UTF-8", utf8(), "\xe2\x91\xa0\"Z");
     same("UTF-16BE", utf16(true, true), hex("feff 2460 0022"));
@@ -432,7 +440,11 @@ void TestTextEncoding::formsKept()
     QFETCH(const TextEncoding*, encoding);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, written);
-    QCOMPARE(ba(throughForms(encoding, sv(bytes))), written);
+    tv::TextForms forms;
+    const std::string text = encoding->decode(sv(bytes), &forms);
+    encoding->noteForms(sv(bytes), text, forms);
+    QCOMPARE(ba(encoding->encode(text, &forms)), written);
+    QVERIFY2(!forms.keptWhole(), "kept whole, not line by line");
 }
 
 void TestTextEncoding::formsInChangedText_data()
@@ -460,6 +472,12 @@ void TestTextEncoding::formsInChangedText_data()
     QTest::newRow("JIS controls in the two-byte set")
         << jis() << raw("\x1b$B$\"\0$\"\x1b(B\nx\n") << QByteArray("x") << QByteArray("い\tい")
         << raw("\x1b$B$\"\0$\"\x1b(B\n\x1b$B$$\t$$\x1b(B\n");
+    QTest::newRow("JIS escapes of a line changed")
+        << jis() << QByteArray("\x1b(Babc\n\x1b$B$\"\n$\"\x1b(B\n\x1b(Bxyz\n\x1b(B\x1b(B") << QByteArray("xyz")
+        << QByteArray("XYZ") << QByteArray("\x1b(Babc\n\x1b$B$\"\n$\"\x1b(B\nXYZ\n");
+    QTest::newRow("JIS line end in the two-byte set, changed")
+        << jis() << QByteArray("a\n\x1b$B$\"\n$\"\x1b(B\nb\n") << QByteArray("あ\nあ") << QByteArray("あ\nい")
+        << QByteArray("a\n\x1b$B$\"\x1b(B\n\x1b$B$$\x1b(B\nb\n");
     QTest::newRow("JIS controls in ASCII")
         << jis() << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\nx\n") << QByteArray("x") << QByteArray("い い")
         << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\n\x1b$B$$\x1b(B \x1b$B$$\x1b(B\n");
