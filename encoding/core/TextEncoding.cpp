@@ -943,6 +943,15 @@ std::vector<size_t> jisResets(std::string_view bytes)
     return resets;
 }
 
+// Just after each CR or LF.
+std::vector<size_t> lineEnds(std::string_view bytes)
+{
+    std::vector<size_t> ends;
+    for (size_t i = bytes.find_first_of("\r\n"); i != std::string_view::npos; i = bytes.find_first_of("\r\n", i + 1))
+        ends.push_back(i + 1);
+    return ends;
+}
+
 // --- Shared steps ----------------------------------------------------------
 
 // With marked, tells whether a check or the detour found something.
@@ -1485,17 +1494,22 @@ std::shared_ptr<const KeptLines> TextEncoding::linesToKeep(
         };
         break;
     }
-    case Kind::ISO2022JP: {
-        // The escapes where the converter would place them, and no others:
-        // nothing to keep.
+    case Kind::ISO2022JP:
+    case Kind::UTF7: {
+        // Written as the converter writes it with the text's forms: nothing
+        // to keep.
         try {
             if (encodeCharacters(text, &forms) == bytes)
                 return nullptr;
         } catch (const EncodingException&) {
         }
+        // ISO-2022-JP leaves ASCII by its escapes, UTF-7 by a "+"; a raw CR
+        // or LF ends any UTF-7 run.
+        const bool jis = kind_ == Kind::ISO2022JP;
         std::vector<Cut> list;
         const auto write = [&](std::string_view t) { return encodeCharacters(t, &forms); };
-        if (!cutWhereReset(*this, bytes, text, jisResets(bytes), '\x1B', write, list))
+        if (!cutWhereReset(
+                *this, bytes, text, jis ? jisResets(bytes) : lineEnds(bytes), jis ? '\x1B' : '+', write, list))
             return KeptLines::whole(bytes, text);
         cuts = [list = std::move(list)] {
             return [&list, p = size_t(0)](Cut& cut) mutable {

@@ -416,6 +416,10 @@ void TestTextEncoding::formsKept_data()
     same("UTF-7 lone plus", utf7(), "C+$ price +ZeVnLIqe-\nfoo\n");
     same("UTF-7 run closed by a minus before a direct one", utf7(), "+ZeVnLIqe-!\n+ZeU-. +ZeU-+ +ZeU--x+ZeU-");
     same("UTF-7 run closed by the direct one", utf7(), "+ZeVnLIqe!\n+ZeU. +ZeU-+ +ZeU--x+ZeU-");
+    same("UTF-7 encoded where it could stand", utf7(), "+AGEAYg- +ACE- x+-y\n+AGE-");
+    same("UTF-7 runs apart", utf7(), "+ZeU-+Zyw-\n+ZeU +Zyw\n+ZeVnLA");
+    same("UTF-7 both forms", utf7(), "+ZeU-! +ZeU!\na+ b+-c d+-!\n!+ACE-");
+    same("UTF-7 line end encoded", utf7(), "a+AA0ACg-b\n+ZeUADQ-\nc\n");
     same("UTF-7 lone plus after a run", utf7(), "+ZeU-+ +ZeU-+\n+ZeU +.");
     same("UTF-7 plus sign before a direct one", utf7(), "a+-$ b+-c");
     same("UTF-7 lone plus before a base64 one", utf7(), "a+ b+-c+-");
@@ -481,6 +485,12 @@ void TestTextEncoding::formsInChangedText_data()
     QTest::newRow("JIS controls in ASCII")
         << jis() << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\nx\n") << QByteArray("x") << QByteArray("い い")
         << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\n\x1b$B$$\x1b(B \x1b$B$$\x1b(B\n");
+    QTest::newRow("UTF-7 plus sign") << utf7() << QByteArray("a+-$ b+ c\nx\n") << QByteArray("x") << QByteArray("d+ e")
+                                     << QByteArray("a+-$ b+ c\nd+- e\n");
+    QTest::newRow("UTF-7 lone plus") << utf7() << QByteArray("a+ b+-$\nx\n") << QByteArray("x") << QByteArray("d+ e")
+                                     << QByteArray("a+ b+-$\nd+ e\n");
+    QTest::newRow("UTF-7 encoded letters") << utf7() << QByteArray("+AGEAYg- c\n+AGE-\n") << QByteArray("a\n")
+                                           << QByteArray("ab\n") << QByteArray("+AGEAYg- c\nab\n");
     QTest::newRow("EUC numero sign") << euc() << hex("8ff4ac 0a ade2 41 0a") << QByteArray("№A") << QByteArray("№№")
                                      << hex("8ff4ac 0a 8ff4ac 8ff4ac 0a");
 }
