@@ -7,6 +7,10 @@
 // pass writes every line end in the form it took for the file's (CR LF
 // anywhere makes them all CR LF, and so on). Its bytes must still read back
 // as that text.
+//
+// The lines that the converters would write otherwise are kept line by line,
+// not only as the whole text; and with a line added, what is written reads
+// back as the text changed.
 
 #include "FuzzSupport.h"
 
@@ -20,6 +24,34 @@
 #include <string>
 
 using namespace tv;
+
+namespace {
+
+// A line added at the end, where the text's last line, kept only there,
+// is no longer found: the lines kept and the rest written anew must still
+// read back as the text.
+void expectChangedTextReads(const TakenFile& taken)
+{
+    const std::string changed = taken.text + "\rx";
+    std::string written;
+    try {
+        written = outputBytes(changed, taken.lineEnd, taken.encoding, &taken.forms);
+    } catch (const EncodingException&) {
+        return; // a character that only its own bytes held, in the line changed
+    }
+    std::string expected = changed;
+    restoreLineEnds(expected, taken.lineEnd);
+    std::string back;
+    try {
+        back = decodeToUtf8(written, taken.encoding);
+    } catch (const EncodingException&) {
+        fuzz::failed(("a text changed, written in " + taken.encoding->name() + ", does not read back").c_str());
+    }
+    fuzz::expect(back == expected,
+        ("a text changed, written in " + taken.encoding->name() + ", reads back as another text").c_str());
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EncodingException& e) {
         fuzz::failed(("read as " + name + " but not written back: " + e.what()).c_str());
     }
+
+    fuzz::expect(!taken.forms.keptWhole(), ("read as " + name + ", its lines kept only whole").c_str());
+    expectChangedTextReads(taken);
 
     // The text as read, before its line ends were made CR, and as saved.
     const std::string read = decodeToUtf8(bytes, taken.encoding);
