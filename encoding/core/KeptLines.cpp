@@ -1,6 +1,7 @@
 #include "encoding/core/KeptLines.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace tv {
 
@@ -33,7 +34,7 @@ KeptLines::KeptLines(std::vector<Piece> pieces) : pieces_(std::move(pieces))
         });
 }
 
-size_t KeptLines::match(std::string_view text, size_t at) const
+size_t KeptLines::match(std::string_view text, size_t at, const std::function<bool(size_t)>& take) const
 {
     const auto it = byFirstLine_.find(text.substr(at, endOfLine(text, at) - at));
     if (it == byFirstLine_.end())
@@ -41,15 +42,16 @@ size_t KeptLines::match(std::string_view text, size_t at) const
     const std::string_view rest = text.substr(at);
     for (const uint32_t i : it->second) {
         const std::string& piece = pieces_[i].text;
-        if (rest.starts_with(piece) && (piece.size() == rest.size() || (!pieces_[i].atEnd && endsWithLineEnd(piece))))
+        if (rest.starts_with(piece) && (piece.size() == rest.size() || (!pieces_[i].atEnd && endsWithLineEnd(piece)))
+            && take(i))
             return i;
     }
     return std::string_view::npos;
 }
 
-const std::string& KeptLines::own(size_t i, size_t k) const
+const KeptLines::Own& KeptLines::own(size_t i, size_t k) const
 {
-    const std::vector<std::string>& own = pieces_[i].own;
+    const std::vector<Own>& own = pieces_[i].own;
     return own[std::min(k, own.size() - 1)];
 }
 
@@ -74,51 +76,61 @@ std::shared_ptr<const KeptLines> KeptLines::of(
     if (pieces.empty())
         return nullptr;
     const KeptLines found(std::move(pieces));
+    std::vector<std::vector<Own>> owns(found.size());
+    if (text.empty()) // bytes that read as nothing, escapes say
+        owns[0].push_back({std::string(bytes)});
 
-    // Where the writer, at each line start of the text, finds them.
-    std::vector<std::vector<std::string>> owns(found.size());
+    // What the writer, at each line start of the text, finds; the cuts from
+    // where it stands on, as far as a piece found reaches.
     const NextCut next = cuts();
-    Cut cut;
-    bool more = next(cut);
-    size_t pieceAt = 0, bytesAt = 0; // where the piece of cut begins
-    auto pass = [&] {
-        pieceAt = cut.textEnd;
-        bytesAt = cut.bytesEnd;
-        more = next(cut);
+    std::deque<Cut> ahead;
+    bool more = true;
+    auto reach = [&](size_t textEnd) {
+        Cut cut;
+        while (more && (ahead.empty() || ahead.back().textEnd < textEnd)) {
+            more = next(cut);
+            if (more)
+                ahead.push_back(cut);
+        }
     };
+    size_t pieceAt = 0, bytesAt = 0; // where the piece of ahead.front() begins
     for (size_t at = 0; at < text.size();) {
-        const size_t i = found.match(text, at);
-        if (i == std::string_view::npos) {
-            at = endOfLine(text, at);
-            while (more && cut.textEnd <= at)
-                pass();
-            continue;
+        size_t end = at, cutsTaken = 0;
+        found.match(text, at, [&](size_t i) {
+            end = at + found[i].text.size();
+            reach(end);
+            size_t n = 0;
+            while (n < ahead.size() && ahead[n].textEnd < end)
+                ++n;
+            if (at != pieceAt || n == ahead.size() || ahead[n].textEnd != end) {
+                owns[i].push_back({{}, true}); // across a cut
+                return false;
+            }
+            cutsTaken = n + 1;
+            const bool differs = std::any_of(
+                ahead.begin(), ahead.begin() + std::ptrdiff_t(cutsTaken), [](const Cut& c) { return c.differs; });
+            owns[i].push_back({differs ? std::string(bytes.substr(bytesAt, ahead[n].bytesEnd - bytesAt)) : ""});
+            return true;
+        });
+        if (cutsTaken == 0)
+            end = endOfLine(text, at);
+        reach(end);
+        while (!ahead.empty() && ahead.front().textEnd <= end) {
+            pieceAt = ahead.front().textEnd;
+            bytesAt = ahead.front().bytesEnd;
+            ahead.pop_front();
         }
-        if (at != pieceAt)
-            return nullptr;
-        const size_t end = at + found[i].text.size();
-        bool differs = false;
-        const size_t from = bytesAt;
-        while (more && cut.textEnd <= end) {
-            differs = differs || cut.differs;
-            pass();
-        }
-        if (pieceAt != end)
-            return nullptr;
-        owns[i].emplace_back(differs ? bytes.substr(from, bytesAt - from) : std::string_view());
         at = end;
     }
-    if (text.empty()) // bytes that read as nothing, escapes say
-        owns[0].emplace_back(bytes);
 
-    // Only those the writer meets in other bytes than the converter's; each
-    // with its bytes once where they are always the same.
+    // Those the writer finds; each with what to do once where that is always
+    // the same.
     std::vector<Piece> kept;
     for (size_t i = 0; i < found.size(); ++i) {
-        std::vector<std::string>& own = owns[i];
-        if (std::all_of(own.begin(), own.end(), [](const std::string& b) { return b.empty(); }))
+        std::vector<Own>& own = owns[i];
+        if (std::all_of(own.begin(), own.end(), [](const Own& o) { return o.pass; }))
             continue;
-        if (std::all_of(own.begin(), own.end(), [&](const std::string& b) { return b == own.front(); }))
+        if (std::all_of(own.begin(), own.end(), [&](const Own& o) { return o == own.front(); }))
             own.resize(1);
         kept.push_back({found[i].text, std::move(own), found[i].atEnd});
     }
@@ -130,7 +142,7 @@ std::shared_ptr<const KeptLines> KeptLines::of(
 std::shared_ptr<const KeptLines> KeptLines::whole(std::string_view bytes, std::string_view text)
 {
     std::vector<Piece> one;
-    one.push_back({std::string(text), {std::string(bytes)}, true});
+    one.push_back({std::string(text), {{std::string(bytes)}}, true});
     auto kept = std::make_shared<KeptLines>(std::move(one));
     kept->whole_ = true;
     return kept;

@@ -27,11 +27,16 @@ size_t endOfLine(std::string_view text, size_t at);
 
 class KeptLines {
 public:
+    // What the writer does where it finds a piece.
+    struct Own {
+        std::string bytes; // written for the piece; empty for the converter's own
+        bool pass = false; // looks for another piece there instead, or none
+        bool operator==(const Own&) const = default;
+    };
     struct Piece {
         std::string text; // whole lines, UTF-8
-        // The piece's bytes each time the text holds it, in order; empty
-        // where they are the converter's own.
-        std::vector<std::string> own;
+        // Each time the writer finds it in the text read, in order.
+        std::vector<Own> own;
         // Found only at the text's end: the text's last piece, whose bytes
         // may end in another state than the first.
         bool atEnd = false;
@@ -44,14 +49,15 @@ public:
     size_t size() const { return pieces_.size(); }
     const Piece& operator[](size_t i) const { return pieces_[i]; }
 
-    // The longest piece that text holds at `at`, a line start, ending there
-    // at a line end or at the text's end (one found only there first); npos
-    // for none.
-    size_t match(std::string_view text, size_t at) const;
+    // The pieces that text holds at `at`, a line start, ending there at a
+    // line end or at the text's end, the longest first (of two as long, the
+    // one found only at the end): the first that take(i) takes; npos for
+    // none.
+    size_t match(std::string_view text, size_t at, const std::function<bool(size_t)>& take) const;
 
-    // The bytes for the k-th time piece i is met (past the last time, those
-    // of the last); empty for the converter's own.
-    const std::string& own(size_t i, size_t k) const;
+    // What to do the k-th time piece i is found (past the last time, as the
+    // last time).
+    const Own& own(size_t i, size_t k) const;
 
     // Where a text's bytes are cut: the pieces in order, each by where its
     // bytes and its text end, and whether the converter writes its text in
@@ -63,10 +69,10 @@ public:
     };
     // Gives the next cut; false after the last.
     using NextCut = std::function<bool(Cut&)>;
-    // The pieces of the text that differ, with their bytes each time the text
-    // holds them as the writer will find them; null when none differs, or
-    // when the writer would find one where the cuts have none. The last piece
-    // is found only at the end.
+    // The pieces of the text that differ, with what to do each time the
+    // writer finds them in the text as read: their bytes where it finds them
+    // where the cuts are, or look on where it finds them across a cut. Null
+    // when none differs. The last piece is found only at the end.
     // The cuts are gone through twice, each time from a new cuts().
     static std::shared_ptr<const KeptLines> of(
         std::string_view bytes, std::string_view text, const std::function<NextCut()>& cuts);

@@ -1557,17 +1557,20 @@ std::string TextEncoding::encode(std::string_view utf8, const TextForms* forms, 
     size_t written = 0; // the text before is in out
     size_t at = 0;
     do {
-        const size_t i = kept->match(utf8, at);
+        const KeptLines::Own* own = nullptr;
+        const size_t i = kept->match(utf8, at, [&](size_t c) {
+            own = &kept->own(c, writing.used_[c]++);
+            return !own->pass;
+        });
         if (i == std::string_view::npos) {
             at = endOfLine(utf8, at);
             continue;
         }
-        const std::string& own = kept->own(i, writing.used_[i]++);
         const size_t end = at + (*kept)[i].text.size();
-        if (!own.empty()) {
+        if (!own->bytes.empty()) {
             if (at > written)
                 out += encodeCharacters(utf8.substr(written, at - written), forms);
-            out += own;
+            out += own->bytes;
             written = end;
         }
         at = end;

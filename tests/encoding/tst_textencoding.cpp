@@ -433,6 +433,7 @@ void TestTextEncoding::formsKept_data()
     same("JIS escapes that change nothing", jis(), "\x1b(Babc\x1b(B\x1b$B$\"\x1b$B$\"\x1b(B\x1b(B\n");
     same("JIS Roman and the 1978 set", jis(), "\x1b(Jabc\x1b$@$\"\x1b(J\nx\n");
     same("JIS line end in the two-byte set", jis(), "a\n\x1b$B$\"\n$\"\x1b(B\nb\n$\"\n");
+    same("JIS line ends in katakana after plain ones", jis(), "\r\r\x1b(I\r\r\x1b(B\r\r1\r");
     same("JIS other sets", jis(), "\x1b$(D0)\x1b(B\n\x1b$A$\"\x1b(B\n\x1b$B0)\x1b(B\n");
     same("JIS controls in ASCII", jis(), raw("\x1b$B$\"\x1b(B\0\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B"));
     same("UTF-8", utf8(), "\xe2\x91\xa0\"Z");
