@@ -127,17 +127,7 @@ class TestPrefWindowKeysDisplay : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // The window manager is up once it has announced itself on the root
-        // window; before that no frame or focus would be its.
-        QVERIFY(waitFor([] {
-            QProcess p;
-            p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            p.waitForFinished(5000);
-            return p.readAllStandardOutput().contains("window id");
-        }));
-    }
+    void initTestCase() { QVERIFY(tv::test::waitForWindowManager()); }
 
     void keysInAnOpenList_data()
     {

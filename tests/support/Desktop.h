@@ -189,6 +189,20 @@ inline QPoint windowOrigin(const QString& id)
     return mx.hasMatch() && my.hasMatch() ? QPoint(mx.captured(1).toInt(), my.captured(1).toInt()) : QPoint(-1, -1);
 }
 
+// Whether the window manager is up: once it has announced itself on the
+// root window, frames, focus and resizes are its.
+inline bool waitForWindowManager(int ms = 20000)
+{
+    return waitFor(
+        [] {
+            QProcess p;
+            p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            p.waitForFinished(5000);
+            return p.readAllStandardOutput().contains("window id");
+        },
+        ms, kDesktopPollMs);
+}
+
 // Whether the real program answers a call on the session bus within ms. It
 // serves the bus from its event loop, so an answer shows the loop running,
 // modal dialogs and all; the call, an event ID the program does not know,

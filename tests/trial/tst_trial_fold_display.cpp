@@ -72,14 +72,7 @@ private slots:
 
 void TestTrialFoldDisplay::initTestCase()
 {
-    // The window manager is up once it has announced itself on the root
-    // window; before that no frame or resize would be its.
-    QVERIFY(waitFor([] {
-        QProcess p;
-        p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-        p.waitForFinished(5000);
-        return p.readAllStandardOutput().contains("window id");
-    }));
+    QVERIFY(tv::test::waitForWindowManager());
 }
 
 void TestTrialFoldDisplay::unfoldKeepsToTheScreen_data()

@@ -66,15 +66,7 @@ class TestWorkspaceDialogsDisplay : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(waitFor([] {
-            QProcess p;
-            p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            p.waitForFinished(5000);
-            return p.readAllStandardOutput().contains("window id");
-        }));
-    }
+    void initTestCase() { QVERIFY(tv::test::waitForWindowManager()); }
 
     // A pipe named like a workspace: the message, and after it no window;
     // the next new workspace is the first.
