@@ -2,6 +2,7 @@
 // settings, the pages and their heights, the field handlers, storing on
 // "終了" and the preferences file that every way of closing writes.
 
+#include "preferences/PrefWindows.h"
 #include "preferences/ui/prefWindow.h"
 
 #include "app/ShellFixture.h"
@@ -28,6 +29,7 @@
 #include <limits>
 
 using namespace tv;
+using tv::test::newestPrefWindow;
 using tv::test::readFile;
 using tv::test::StartedShell;
 using tv::test::writeFile;
@@ -35,15 +37,6 @@ using tv::test::writeFile;
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-prefWindow* newestPrefWindow()
-{
-    prefWindow* w = nullptr;
-    for (Window* each : Window::all())
-        if (each->className() == "prefWindow" && each->isOpen())
-            w = static_cast<prefWindow*>(each);
-    return w;
-}
 
 prefWindow* openPrefs(StartedShell& s)
 {

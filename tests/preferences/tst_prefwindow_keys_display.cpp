@@ -4,6 +4,7 @@
 // is and however it was opened; and the focus code follows the field that
 // has the focus through a menu, a pop-up and a page switch.
 
+#include "preferences/PrefWindows.h"
 #include "preferences/ui/prefWindow.h"
 
 #include "app/ShellFixture.h"
@@ -25,6 +26,7 @@
 #include <QToolBar>
 
 using namespace tv;
+using tv::test::newestPrefWindow;
 using tv::test::StartedShell;
 using tv::test::waitFor;
 using tv::test::xdotool;
@@ -34,15 +36,6 @@ namespace {
 // How long a change may take to come back from the X server: every wait ends
 // as soon as its state holds.
 constexpr int kWait = 30000;
-
-prefWindow* newestPrefWindow()
-{
-    prefWindow* w = nullptr;
-    for (Window* each : Window::all())
-        if (each->className() == "prefWindow" && each->isOpen())
-            w = static_cast<prefWindow*>(each);
-    return w;
-}
 
 // A click where the user would click: the X server's pointer over that point
 // of the widget.
