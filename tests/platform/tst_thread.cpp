@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -62,11 +65,19 @@ void busyFor(int milliseconds)
 }
 
 // Works without yielding for longer than a slice, so the next yield switches.
+// The scheduler reads the coarse clock, which in a loaded virtual machine can
+// lag the fine one by more than a slice; the spin waits out both.
 void spinPastSlice()
 {
+    auto coarseMs = [] {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    };
+    const std::int64_t coarseStart = coarseMs();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20) {}
+    while (t.elapsed() < 20 || coarseMs() - coarseStart < 20) {}
 }
 
 // Restores the default report after a test replaced it.
