@@ -29,13 +29,16 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -154,6 +157,9 @@ Run runPass(AppState& app, const std::vector<FolderItem>& files, bool fast, cons
 {
     bringIntoMemory(files);
     QDir().mkpath(QString::fromStdString(outputs));
+    // What earlier passes and the set-up left for the disk to write goes
+    // before the clock starts, so that no pass pays for another's files.
+    ::sync();
     app.prefSaveType = "absolutepath";
     app.prefSavePlace = outputs + "/";
     app.dropItem.assign(files.begin(), files.end());
@@ -185,6 +191,33 @@ Run runPass(AppState& app, const std::vector<FolderItem>& files, bool fast, cons
     if (pass->rulesApplied() > 0)
         r.searchedShare = double(pass->rulesSearched()) / double(pass->rulesApplied());
     return r;
+}
+
+// The files' bytes saved as the pass saves its outputs (each written beside
+// its place, flushed and renamed by the program's one writer, on sixteen
+// threads, the folder synced at the end) and nothing else: the floor the
+// disk sets for a pass over them.
+double savesAlone(const std::vector<FolderItem>& files, const std::string& outputs)
+{
+    std::vector<std::string> bytes;
+    for (const FolderItem& file : files)
+        bytes.push_back(readAll(file.path()));
+    QDir().mkpath(QString::fromStdString(outputs));
+    ::sync();
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < files.size(); i = next++)
+                writeFileSafely(FolderItem::fromPath(outputs + "/" + files[i].Name()), bytes[i], "TEXT", "TSVR",
+                    std::nullopt, FolderSync::ByCaller);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    syncFolder(outputs);
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // The application starts making its table of other cases and shows its
@@ -449,6 +482,11 @@ int main(int argc, char** argv)
             std::printf("%s mode: 2,000 files %.3f s (main thread %.3f s), one file %.3f s, ratio %.2f\n",
                 fast ? "fast" : "default", median(many), median(cpu), median(one), median(many) / median(one));
         }
+        std::vector<double> bare;
+        for (int k = 0; k < 5; ++k)
+            bare.push_back(savesAlone(twoThousand, work + "/out/bare" + std::to_string(k)));
+        std::sort(bare.begin(), bare.end());
+        std::printf("the 2,000 files saved alone, nothing proofread: %.3f s\n", bare[2]);
         return 0;
     }
     if (args.contains("--fifty-only")) {
