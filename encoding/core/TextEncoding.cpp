@@ -3,6 +3,7 @@
 #include "encoding/core/KeptLines.h"
 #include "encoding/core/WindowsForms.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -980,26 +980,6 @@ constexpr size_t kPartsFrom = size_t(4) << 20;
 constexpr size_t kPartAtLeast = size_t(1) << 20;
 constexpr size_t kCutSearch = size_t(64) << 10;
 
-// Runs work(k) for k in [0, count) on threads, part 0 on the caller's; a part
-// whose thread cannot be had runs on the caller's too.
-template <class Work> void runParts(size_t count, const Work& work)
-{
-    std::vector<std::thread> threads;
-    std::vector<size_t> left;
-    for (size_t k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(work, k);
-        } catch (const std::system_error&) {
-            left.push_back(k);
-        }
-    }
-    work(0);
-    for (size_t k : left)
-        work(k);
-    for (std::thread& t : threads)
-        t.join();
-}
-
 // What reading one encoding takes beside its converter; a detour of its
 // own for each part, when it needs one.
 struct Reading {
@@ -1044,13 +1024,13 @@ bool decodeInParts(
     std::string out;
     out.reserve(region.back());
     char* const base = out.data();
-    runParts(parts, [&](size_t k) { populate(base + region[k], region[k + 1] - region[k]); });
+    runInParts(parts, [&](size_t k) { populate(base + region[k], region[k + 1] - region[k]); });
     out.resize(region.back());
 
     std::vector<Step> steps(parts);
     std::vector<char> noConverter(parts, 0);
     std::vector<std::unique_ptr<Detour>> detours(parts);
-    runParts(parts, [&](size_t k) {
+    runInParts(parts, [&](size_t k) {
         try {
             if (reading.detour)
                 detours[k] = reading.detour(reading.noting);

@@ -1,15 +1,15 @@
 #include "proofing/core/RuleFilter.h"
 
+#include "platform/core/Parallel.h"
+
 #include "platform/core/Text.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -55,28 +55,6 @@ uint32_t foldLetter(uint32_t cp)
 inline bool continuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
-}
-
-// Runs work(k) for every k below `parts`: on threads of their own when there
-// are several, with `between`, if given, called again and again meanwhile.
-template <typename Work> void runInParts(size_t parts, const Work& work, const std::function<void()>& between = {})
-{
-    if (parts == 1) {
-        work(size_t(0));
-        return;
-    }
-    std::vector<std::future<void>> running;
-    for (size_t k = 0; k < parts; ++k)
-        running.push_back(std::async(std::launch::async, work, k));
-    // Leaving early (a throwing `between`) still waits for every part: the
-    // futures' destructors do.
-    for (std::future<void>& part : running) {
-        if (between) {
-            while (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                between();
-        }
-        part.get();
-    }
 }
 
 // The start of the character `margin` bytes or a little more before `at`.
@@ -1763,7 +1741,8 @@ void RuleFilter::count(std::string_view text, Counted& counted, const std::funct
             at = end;
         }
     };
-    runInParts(threads, countPart, between);
+    // A single part is counted here, the quickest way for a small text.
+    runInParts(threads, countPart, threads > 1 ? between : std::function<void()>());
     for (const Part& part : later) {
         for (size_t f = 0; f < counted.exact_.size(); ++f)
             counted.exact_[f] += part.exact[f];

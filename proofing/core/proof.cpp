@@ -2,6 +2,7 @@
 
 #include "app/core/AppState.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/Services.h"
 #include "platform/core/Text.h"
 #include "proofing/core/PassMatch.h"
@@ -12,9 +13,7 @@
 #include "proofing/core/SelectList.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <future>
 
 namespace tv {
 
@@ -40,11 +39,8 @@ void computeAside(size_t textSize, const std::function<void()>& work)
         work();
         return;
     }
-    std::future<void> done = std::async(std::launch::async, work);
     // A yield returns at once until the event loop is due again.
-    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        yieldToOthers();
-    done.get();
+    runAside(work, [] { yieldToOthers(); });
 }
 
 // Holds the engine's searches to a rule's start spans while the rule runs,

@@ -1,0 +1,72 @@
+#include "platform/core/Parallel.h"
+
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tv {
+
+void runInParts(size_t parts, const std::function<void(size_t)>& work, const std::function<void()>& between)
+{
+    if (parts == 0)
+        return;
+    if (parts == 1 && !between) {
+        work(0);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(parts);
+    auto run = [&](size_t k) {
+        try {
+            work(k);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    std::atomic<size_t> running{0};
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    std::vector<size_t> here;
+    for (size_t k = between ? 0 : 1; k < parts; ++k) {
+        running.fetch_add(1, std::memory_order_relaxed);
+        try {
+            threads.emplace_back([&run, &running, k] {
+                run(k);
+                running.fetch_sub(1, std::memory_order_release);
+            });
+        } catch (const std::system_error&) {
+            running.fetch_sub(1, std::memory_order_relaxed);
+            here.push_back(k);
+        }
+    }
+    if (!between)
+        run(0);
+    for (size_t k : here)
+        run(k);
+    std::exception_ptr betweenError;
+    if (between) {
+        try {
+            while (running.load(std::memory_order_acquire) > 0)
+                between();
+        } catch (...) {
+            betweenError = std::current_exception();
+        }
+    }
+    // Leaving early would leave the parts with references to this frame.
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    if (betweenError)
+        std::rethrow_exception(betweenError);
+}
+
+void runAside(const std::function<void()>& work, const std::function<void()>& between)
+{
+    runInParts(
+        1, [&work](size_t) { work(); }, between);
+}
+
+} // namespace tv

@@ -1,0 +1,244 @@
+// Work run in parts on threads of their own: where each part runs, what the
+// calling thread does meanwhile, how failures come back, and the way through
+// when the system gives no thread.
+
+#include "platform/core/Parallel.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The address space the process holds now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    unsigned long kb = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmSize: %lu kB", &kb) == 1)
+                break;
+        std::fclose(status);
+    }
+    return rlim_t(kb) * 1024;
+}
+
+// While it lives, no new thread can be had: there is no room left for a
+// thread's stack.
+class NoThreads {
+public:
+    NoThreads()
+    {
+        ::getrlimit(RLIMIT_AS, &saved_);
+        rlimit tight = saved_;
+        tight.rlim_cur = addressSpaceInUse() + (rlim_t(1) << 20);
+        ::setrlimit(RLIMIT_AS, &tight);
+    }
+    ~NoThreads() { ::setrlimit(RLIMIT_AS, &saved_); }
+    NoThreads(const NoThreads&) = delete;
+    NoThreads& operator=(const NoThreads&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// Where each part ran.
+struct Places {
+    std::mutex mutex;
+    std::vector<std::thread::id> of;
+    explicit Places(size_t parts) : of(parts) {}
+    void note(size_t k)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        of[k] = std::this_thread::get_id();
+    }
+};
+
+} // namespace
+
+class TestParallel : public QObject {
+    Q_OBJECT
+private slots:
+    void partsRunOnceEach_data();
+    void partsRunOnceEach();
+    void callerAnswersBetweenWhileAPartRuns();
+    void firstFailureByPartComesBackAfterAll();
+    void failingBetweenStillWaitsForTheParts();
+    void withoutThreadsEveryPartRunsHere_data();
+    void withoutThreadsEveryPartRunsHere();
+};
+
+void TestParallel::partsRunOnceEach_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<bool>("withBetween");
+    for (int parts : {1, 2, 7})
+        for (bool withBetween : {false, true})
+            QTest::addRow("%d parts, %s", parts, withBetween ? "with between" : "without") << parts << withBetween;
+}
+
+// Without `between` the caller takes part 0 and threads the rest; with it,
+// every part has a thread and the caller is left free.
+void TestParallel::partsRunOnceEach()
+{
+    QFETCH(int, parts);
+    QFETCH(bool, withBetween);
+    Places places(static_cast<size_t>(parts));
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(parts));
+    const auto here = std::this_thread::get_id();
+    tv::runInParts(
+        static_cast<size_t>(parts),
+        [&](size_t k) {
+            ++runs[k];
+            places.note(k);
+        },
+        withBetween ? std::function<void()>([] { std::this_thread::yield(); }) : std::function<void()>());
+    std::set<std::thread::id> threads;
+    for (int k = 0; k < parts; ++k) {
+        QCOMPARE(runs[static_cast<size_t>(k)].load(), 1);
+        const std::thread::id where = places.of[static_cast<size_t>(k)];
+        QCOMPARE(where == here, k == 0 && !withBetween);
+        threads.insert(where);
+    }
+    QCOMPARE(threads.size(), size_t(parts));
+}
+
+// The caller's `between` runs for as long as the part does, not after it.
+void TestParallel::callerAnswersBetweenWhileAPartRuns()
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> partEnded{false};
+    int answeredWhileRunning = 0;
+    tv::runAside(
+        [&] {
+            while (!release.load())
+                std::this_thread::yield();
+            partEnded = true;
+        },
+        [&] {
+            if (!partEnded.load())
+                ++answeredWhileRunning;
+            // The part is let go only once the caller has answered often.
+            if (answeredWhileRunning == 1000)
+                release = true;
+        });
+    QVERIFY(partEnded.load());
+    QVERIFY(answeredWhileRunning >= 1000);
+}
+
+void TestParallel::firstFailureByPartComesBackAfterAll()
+{
+    std::atomic<int> ended{0};
+    std::atomic<bool> slowPartEnded{false};
+    try {
+        tv::runInParts(4, [&](size_t k) {
+            if (k == 3) {
+                // The slowest part still ends before the failure is given back.
+                for (int i = 0; i < 1000; ++i)
+                    std::this_thread::yield();
+                slowPartEnded = true;
+            }
+            ++ended;
+            if (k == 1 || k == 2)
+                throw std::runtime_error("part " + std::to_string(k));
+        });
+        QFAIL("no failure came back");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(std::string(e.what()), std::string("part 1"));
+    }
+    QVERIFY(slowPartEnded.load());
+    QCOMPARE(ended.load(), 4);
+}
+
+void TestParallel::failingBetweenStillWaitsForTheParts()
+{
+    std::atomic<bool> partEnded{false};
+    std::atomic<bool> thrown{false};
+    try {
+        tv::runAside(
+            [&] {
+                while (!thrown.load())
+                    std::this_thread::yield();
+                partEnded = true;
+            },
+            [&] {
+                thrown = true;
+                throw std::logic_error("between");
+            });
+        QFAIL("no failure came back");
+    } catch (const std::logic_error& e) {
+        QCOMPARE(std::string(e.what()), std::string("between"));
+    }
+    QVERIFY(partEnded.load());
+}
+
+void TestParallel::withoutThreadsEveryPartRunsHere_data()
+{
+    QTest::addColumn<bool>("withBetween");
+    QTest::newRow("without between") << false;
+    QTest::newRow("with between") << true;
+}
+
+// A system that gives no thread still gets the work done, on the caller.
+void TestParallel::withoutThreadsEveryPartRunsHere()
+{
+    QFETCH(bool, withBetween);
+    // The probe: under the limit, a thread really cannot be had.
+    {
+        const NoThreads none;
+        bool refused = false;
+        try {
+            std::thread probe([] {});
+            probe.join();
+        } catch (const std::system_error&) {
+            refused = true;
+        }
+        QVERIFY2(refused, "a thread was had under the address-space limit");
+    }
+    std::vector<std::thread::id> places(4);
+    std::vector<int> runs(4, 0);
+    {
+        const NoThreads none;
+        tv::runInParts(
+            4,
+            [&](size_t k) {
+                ++runs[k];
+                places[k] = std::this_thread::get_id();
+            },
+            withBetween ? std::function<void()>([] {}) : std::function<void()>());
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        QCOMPARE(runs[k], 1);
+        QCOMPARE(places[k], std::this_thread::get_id());
+    }
+}
+
+// glibc keeps the stacks of ended threads for new ones, and a thread that
+// takes a kept stack needs no room: the cache is turned off, for the process
+// started again with it off.
+int main(int argc, char** argv)
+{
+    constexpr const char* kNoStackCache = "glibc.pthread.stack_cache_size=0";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (!tunables || std::string(tunables).find(kNoStackCache) == std::string::npos) {
+        ::setenv("GLIBC_TUNABLES", kNoStackCache, 1);
+        ::execv("/proc/self/exe", argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestParallel test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_parallel.moc"
