@@ -12,7 +12,6 @@
 #include "proofing/core/ScriptRule.h"
 #include "proofing/core/SelectList.h"
 
-#include <algorithm>
 #include <functional>
 
 namespace tv {
@@ -244,14 +243,20 @@ std::string proof::failurePlace(const std::exception_ptr& failure) const
             place += '\n';
         place += text;
     };
-    if (loadingRules_ && !ruleList_.dictionaries.empty())
-        line("辞書: " + displayable(ruleList_.dictionaries.back().first));
-    if (!itemPlace_.empty())
-        line(itemPlace_);
-    if (applyingRules_ && ruleIndex_ >= 0 && static_cast<size_t>(ruleIndex_) < ruleList_.size()) {
-        const size_t rule = static_cast<size_t>(ruleIndex_);
-        line("辞書: " + displayable(ruleList_.dictionaryOf(rule)));
-        line("検索文字列: " + ruleList_.searchList[rule]);
+    if (files_ && files_->saveFailed()) {
+        // A save's failure names the file whose save failed.
+        if (!files_->failedPlace().empty())
+            line(files_->failedPlace());
+    } else {
+        if (loadingRules_ && !ruleList_.dictionaries.empty())
+            line("辞書: " + displayable(ruleList_.dictionaries.back().first));
+        if (!itemPlace_.empty())
+            line(itemPlace_);
+        if (applyingRules_ && ruleIndex_ >= 0 && static_cast<size_t>(ruleIndex_) < ruleList_.size()) {
+            const size_t rule = static_cast<size_t>(ruleIndex_);
+            line("辞書: " + displayable(ruleList_.dictionaryOf(rule)));
+            line("検索文字列: " + ruleList_.searchList[rule]);
+        }
     }
     if (const std::string reason = failureReason(failure); !reason.empty())
         line(reason);
@@ -269,7 +274,6 @@ void proof::Event_Run()
         view_->clearUserCancel();
         manyFiles_ = itemChanged_ = false;
         passReplaceCount_ = filesDone_ = savedCount_ = unsavedCount_ = 0;
-        saveFailed_ = false;
         view_->openGrepWindow();
         view_->setGrepTitle("校正準備中...");
         view_->setProgressValue(0);
@@ -280,10 +284,10 @@ void proof::Event_Run()
         view_->showGrepWindow();
         view_->refreshMenus();
         dictionaryFolder_ = besideApplication("Dictionary");
-        saves_ = std::make_unique<SavesAside>();
+        files_ = std::make_unique<PassFiles>(onWorker(), [] { yieldToOthers(); });
         // The first file is read while the rules load.
-        if (!app_.isClip && !app_.dropItem.empty() && onWorker())
-            readAhead_[0].start(app_.dropItem.front(), detector_, nullptr, [] { yieldToOthers(); });
+        if (!app_.isClip && !app_.dropItem.empty())
+            files_->readFirst(app_.dropItem.front(), detector_);
 
         loadingRules_ = true;
         const bool loaded = loadRules();
@@ -310,7 +314,7 @@ void proof::Event_Run()
                     break;
                 // Documents go on arriving while the last outputs are saved:
                 // the queue is looked at again once every save has ended.
-                collectSaves(true);
+                files_->waitForSaves();
                 if (app_.dropItem.empty())
                     break;
                 manyFiles_ = true;
@@ -330,16 +334,12 @@ void proof::Event_Run()
     }
     // The saves still under way end before anything is reported; one that
     // failed came before whatever else ended the pass.
-    try {
-        collectSaves(true);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (ReadAhead& read : readAhead_)
-        read.settle([] { yieldToOthers(); });
-    if (saves_) {
-        savedCount_ += saves_->settle([] { yieldToOthers(); }, nullptr);
-        unsavedCount_ += static_cast<int32_t>(saves_->failed());
+    if (files_) {
+        const PassFiles::Settled settled = files_->settle();
+        if (settled.failure)
+            failure = settled.failure;
+        savedCount_ += settled.saved;
+        unsavedCount_ += settled.failed;
     }
     if (failure) {
         std::string place;
@@ -385,21 +385,12 @@ void proof::takeInItem()
         const FolderItem file = app_.dropItem.front();
         itemPlace_ = "ファイル: " + displayable(file.AbsolutePath());
         itemName_ = file.DisplayName();
-        ReadAhead* read = readAheadOf(file.path());
-        itemRead_ = read ? read->take(file, [] { yieldToOthers(); }) : nullptr;
-        TakenFile taken;
-        if (itemRead_) {
-            taken = std::move(itemRead_->taken);
-        } else {
-            // An earlier file's output queued as an input is read as written.
-            if (saves_ && saves_->touches(file.path()))
-                collectSaves(true);
-            taken = takeInFile(file, detector_);
-        }
-        itemText_ = std::move(taken.text);
-        itemLineEnd_ = taken.lineEnd;
-        itemEncoding_ = taken.encoding;
-        itemForms_ = std::move(taken.forms);
+        PassFiles::Taken taken = files_->take(file, detector_);
+        itemCounted_ = taken.counted;
+        itemText_ = std::move(taken.file.text);
+        itemLineEnd_ = taken.file.lineEnd;
+        itemEncoding_ = taken.file.encoding;
+        itemForms_ = std::move(taken.file.forms);
         addRecentDocument(app_.resentFileList, recentEntryFor(file));
         view_->makeResentList();
     }
@@ -411,8 +402,8 @@ void proof::applyRules()
     Decider decider(*this);
     const int32_t count = static_cast<int32_t>(rules_.size());
     if (filter_) {
-        if (itemRead_ && itemRead_->isCounted)
-            filter_->take(itemRead_->counted);
+        if (itemCounted_)
+            filter_->take(*itemCounted_);
         else
             filter_->scan(itemText_, [] { yieldToOthers(); });
         if (!patternsAhead_) {
@@ -420,7 +411,7 @@ void proof::applyRules()
             patternsAhead_ = true;
         }
     }
-    itemRead_ = nullptr;
+    itemCounted_ = nullptr;
     readNextItem();
     ruleIndex_ = 0;
     // A rule that is not searched is a step of well under a microsecond, and
@@ -544,37 +535,14 @@ size_t proof::quietRulesFrom(size_t first, int most) const
     return end - first;
 }
 
-ReadAhead* proof::readAheadOf(const std::string& path)
-{
-    for (ReadAhead& read : readAhead_)
-        if (read.held() && read.path() == path)
-            return &read;
-    return nullptr;
-}
-
 void proof::readNextItem()
 {
-    // Saves aside say which files are still to be written; without them the
-    // pass reads each file in its turn.
-    if (app_.isClip || !saves_ || !onWorker())
+    if (app_.isClip || !files_)
         return;
-    // Over small texts reading one file takes about as long as its rules:
-    // the file after the next is read as well. A large text has one read
-    // ahead, so that no more than two large texts wait beside it.
-    constexpr size_t kSmallText = size_t(1) << 20;
-    const size_t ahead = itemText_.size() < kSmallText ? readAhead_.size() : 1;
-    for (size_t k = 1; k <= ahead && k < app_.dropItem.size(); ++k) {
-        const FolderItem& next = app_.dropItem[k];
-        if (readAheadOf(next.path()) || saves_->touches(next.path()))
-            continue;
-        auto idle = std::find_if(readAhead_.begin(), readAhead_.end(), [](const ReadAhead& r) { return !r.held(); });
-        if (idle == readAhead_.end())
-            return;
-        // Its output's path is looked up aside as well.
-        idle->start(
-            next, detector_, filter_.get(), [] { yieldToOthers(); },
-            expectedOutputPath(app_, next, outputName(next.Name(), app_.makeFormatStr(app_.prefExtension))));
-    }
+    // Each one's output path is looked up aside as well.
+    files_->readNext(app_.dropItem, itemText_.size(), detector_, filter_.get(), [this](const FolderItem& next) {
+        return expectedOutputPath(app_, next, outputName(next.Name(), app_.makeFormatStr(app_.prefExtension)));
+    });
 }
 
 // While the first item's rules run, the patterns of those still to come
@@ -626,59 +594,15 @@ void proof::saveTextFile(std::string text)
     }
     // Nothing of the application is read aside: the windows may change it
     // meanwhile. Nor are the pass's own files: the save has its own.
-    const std::string creator = app_.prefCreator;
-    if (!saves_ || !onWorker()) {
-        try {
-            writeOutput(target, source, text, creator);
-        } catch (...) {
-            ++unsavedCount_;
-            throw;
-        }
-        ++savedCount_;
-        return;
-    }
-    // A failure that has come back by now ends the pass before this file is
-    // written, as it would have before this file was proofread.
-    collectSaves(false);
-    const std::string& targetPath = target.path();
-    const std::string& sourcePath = source.path();
-    const size_t bytes = text.size();
-    saves_->start(
-        targetPath, sourcePath, itemPlace_, bytes,
-        [targetPath, sourcePath, creator, bytes = std::move(text)] {
-            return writeOutput(FolderItem::fromPath(targetPath), FolderItem::fromPath(sourcePath), bytes, creator,
-                FolderSync::ByCaller);
-        },
-        [] { yieldToOthers(); });
-    // The output is a file queued next, by its name or another: that file is
-    // read as written, in its turn.
-    for (ReadAhead& read : readAhead_)
-        if (read.held() && saves_->touches(read.path()))
-            read.drop();
-}
-
-void proof::collectSaves(bool wait)
-{
-    // Once one save's failure has ended the pass, the failures of the saves
-    // after it are only counted: the message names the first.
-    if (!saves_ || saves_->empty() || saveFailed_)
-        return;
-    SavesAside::Failure failure;
-    savedCount_ += wait ? saves_->settle([] { yieldToOthers(); }, &failure) : saves_->collect(failure);
-    if (failure.error) {
-        // The failure message names the file whose save failed.
-        saveFailed_ = true;
-        itemPlace_ = std::move(failure.place);
-        loadingRules_ = applyingRules_ = false;
-        std::rethrow_exception(failure.error);
-    }
+    if (!files_)
+        throw NilObjectException("no pass under way");
+    files_->save(target, source, itemPlace_, std::move(text), app_.prefCreator);
 }
 
 void proof::beforeOthersAct()
 {
-    for (ReadAhead& read : readAhead_)
-        read.drop();
-    collectSaves(true);
+    if (files_)
+        files_->beforeOthersAct();
 }
 
 void proof::notifyResult(bool manyFiles, bool changed, int32_t filesDone, int32_t savedCount, int32_t replacements)

@@ -8,15 +8,13 @@
 #include "encoding/core/detectKanji.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Thread.h"
+#include "proofing/core/PassFiles.h"
 #include "proofing/core/PassIntake.h"
 #include "proofing/core/PassRules.h"
-#include "proofing/core/ReadAhead.h"
 #include "proofing/core/RegEx.h"
 #include "proofing/core/RuleFilter.h"
 #include "proofing/core/RuleLoading.h"
-#include "proofing/core/SavesAside.h"
 
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -101,14 +99,8 @@ private:
     std::string runScript(int64_t start, const std::string& matchText, int ruleReplaceCount);
     // Ends the pass when the user has asked to cancel it.
     void cancelTest();
-    // Counts the saves that have ended (with `wait`, all of them once they
-    // have); raises the first failure among them, for the file it belongs to,
-    // and after that none. Called before the pass shows anything, runs a
-    // script or reads a file a save is writing.
-    void collectSaves(bool wait);
-    // Before the pass asks the user anything or runs a script: the saves
-    // under way end, and what was read ahead is forgotten, since the next
-    // file may be changed meanwhile.
+    // Before the pass asks the user anything or runs a script (see
+    // PassFiles::beforeOthersAct).
     void beforeOthersAct();
     // Where a failure stopped the pass, and why, for the failure message:
     // the item, the dictionary being loaded or the rule being applied.
@@ -124,8 +116,6 @@ private:
     // was off at the pass's start.
     std::unique_ptr<RuleFilter> filter_;
     TextEdits edits_;
-    // Outputs being written while the pass goes on.
-    std::unique_ptr<SavesAside> saves_;
     int64_t rulesApplied_ = 0;
     int64_t rulesSearched_ = 0;
     // Rules whose pattern (if any) has compiled in this pass.
@@ -145,8 +135,6 @@ private:
     int32_t savedCount_ = 0;
     // Changed files whose save found no place or failed: their work is lost.
     int32_t unsavedCount_ = 0;
-    // A save's failure has ended the pass.
-    bool saveFailed_ = false;
     int32_t passReplaceCount_ = 0;
     // What the pass is at, for the failure message.
     bool loadingRules_ = false;
@@ -164,20 +152,18 @@ private:
     bool itemChanged_ = false;
     bool clipboardHadText_ = false;
 
-    // What was read ahead for the item, if anything, until its counts are
-    // taken in.
-    ReadAhead::Read* itemRead_ = nullptr;
+    // The item's factors, where they were counted as it was read ahead,
+    // until they are taken in.
+    RuleFilter::Counted* itemCounted_ = nullptr;
 
     // Per rule.
     int32_t ruleIndex_ = 0;
     bool checkTextLoaded_ = false;
     FolderItem scriptFile_;
 
-    // The files queued next, read ahead, each on a thread of its own. They
-    // read with the detector and the filter above: these end first.
-    std::array<ReadAhead, 2> readAhead_;
-    // The read kept for the file at `path`, if any.
-    ReadAhead* readAheadOf(const std::string& path);
+    // The files read and written, once the pass has begun. Its reads use
+    // the detector and the filter above: it ends first.
+    std::unique_ptr<PassFiles> files_;
 };
 
 // The start step of a pass: marks it as running and starts its worker, which

@@ -1,0 +1,146 @@
+#include "proofing/core/PassFiles.h"
+
+#include "proofing/core/PassOutput.h"
+
+#include <algorithm>
+
+namespace tv {
+
+PassFiles::PassFiles(bool aside, std::function<void()> wait) : aside_(aside), wait_(std::move(wait))
+{
+}
+
+PassFiles::~PassFiles() = default;
+
+ReadAhead* PassFiles::heldFor(const std::string& path)
+{
+    for (ReadAhead& read : reads_)
+        if (read.held() && read.path() == path)
+            return &read;
+    return nullptr;
+}
+
+PassFiles::Taken PassFiles::take(const FolderItem& file, const detectKanji& detector)
+{
+    Taken out;
+    ReadAhead* held = heldFor(file.path());
+    if (ReadAhead::Read* read = held ? held->take(file, wait_) : nullptr) {
+        out.file = std::move(read->taken);
+        if (read->isCounted)
+            out.counted = &read->counted;
+        return out;
+    }
+    // An earlier file's output queued as an input is read as written.
+    if (saves_.touches(file.path()))
+        waitForSaves();
+    out.file = takeInFile(file, detector);
+    return out;
+}
+
+void PassFiles::readFirst(const FolderItem& file, const detectKanji& detector)
+{
+    if (aside_)
+        reads_[0].start(file, detector, nullptr, wait_);
+}
+
+void PassFiles::readNext(const std::deque<FolderItem>& queue, size_t currentBytes, const detectKanji& detector,
+    const RuleFilter* filter, const std::function<std::string(const FolderItem&)>& outputPath)
+{
+    // Without saves aside the pass cannot tell which files are still to be
+    // written: it reads each file in its turn.
+    if (!aside_)
+        return;
+    // Over small texts reading one file takes about as long as its rules:
+    // the file after the next is read as well. A large text has one read
+    // ahead, so that no more than two large texts wait beside it.
+    constexpr size_t kSmallText = size_t(1) << 20;
+    const size_t ahead = currentBytes < kSmallText ? reads_.size() : 1;
+    for (size_t k = 1; k <= ahead && k < queue.size(); ++k) {
+        const FolderItem& next = queue[k];
+        if (heldFor(next.path()) || saves_.touches(next.path()))
+            continue;
+        auto idle = std::find_if(reads_.begin(), reads_.end(), [](const ReadAhead& r) { return !r.held(); });
+        if (idle == reads_.end())
+            return;
+        idle->start(next, detector, filter, wait_, outputPath(next));
+    }
+}
+
+void PassFiles::save(const FolderItem& target, const FolderItem& source, const std::string& place, std::string bytes,
+    const std::string& creator)
+{
+    if (!aside_) {
+        try {
+            writeOutput(target, source, bytes, creator);
+        } catch (...) {
+            ++failed_;
+            throw;
+        }
+        ++saved_;
+        return;
+    }
+    // A failure that has come back by now ends the pass before this file is
+    // written, as it would have before this file was proofread.
+    collect(false);
+    const std::string& targetPath = target.path();
+    const std::string& sourcePath = source.path();
+    const size_t size = bytes.size();
+    saves_.start(
+        targetPath, sourcePath, place, size,
+        [targetPath, sourcePath, creator, bytes = std::move(bytes)] {
+            return writeOutput(FolderItem::fromPath(targetPath), FolderItem::fromPath(sourcePath), bytes, creator,
+                FolderSync::ByCaller);
+        },
+        wait_);
+    // The output is a file queued next, by its name or another: that file is
+    // read as written, in its turn.
+    for (ReadAhead& read : reads_)
+        if (read.held() && saves_.touches(read.path()))
+            read.drop();
+}
+
+void PassFiles::collect(bool wait)
+{
+    // Once one save's failure has ended the pass, the failures of the saves
+    // after it are only counted: the message names the first.
+    if (saves_.empty() || saveFailed_)
+        return;
+    SavesAside::Failure failure;
+    saved_ += wait ? saves_.settle(wait_, &failure) : saves_.collect(failure);
+    if (failure.error) {
+        saveFailed_ = true;
+        failedPlace_ = std::move(failure.place);
+        std::rethrow_exception(failure.error);
+    }
+}
+
+void PassFiles::waitForSaves()
+{
+    collect(true);
+}
+
+void PassFiles::beforeOthersAct()
+{
+    for (ReadAhead& read : reads_)
+        read.drop();
+    collect(true);
+}
+
+PassFiles::Settled PassFiles::settle()
+{
+    Settled out;
+    // A failure that comes back now came before whatever else ends the pass.
+    try {
+        collect(true);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    for (ReadAhead& read : reads_)
+        read.settle(wait_);
+    saved_ += saves_.settle(wait_, nullptr);
+    out.saved = saved_;
+    out.failed = failed_ + static_cast<int32_t>(saves_.failed());
+    return out;
+}
+
+} // namespace tv
