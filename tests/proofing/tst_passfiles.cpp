@@ -1,0 +1,328 @@
+// The files of a pass: a queued file that an earlier save writes, under
+// whatever name, is read as that save wrote it, never from a read made
+// ahead of it; a save's failure comes back once, naming its file, and
+// every save is counted once; the end of the pass waits for every save.
+// Saves are held or made to fail by the file calls of one folder.
+
+#include "encoding/core/detectKanji.h"
+#include "platform/core/Errors.h"
+#include "platform/core/FileCalls.h"
+#include "platform/core/FolderItem.h"
+#include "proofing/core/PassFiles.h"
+
+#include "support/Files.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tv;
+using tv::test::readFile;
+using tv::test::writeFile;
+
+namespace {
+
+// Writes below `held` wait until released; writes into `failing` fail
+// (once released, when they are held too).
+class Disk : public FileCalls {
+public:
+    std::string held;
+    std::string failing;
+
+    Disk() { setFileCalls(this); }
+    ~Disk() override { setFileCalls(nullptr); }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        opened_.notify_all();
+    }
+
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        const int fd = FileCalls::open(path, flags, mode);
+        if (fd >= 0) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            paths_[fd] = path;
+        }
+        return fd;
+    }
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        std::string path;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            path = paths_[fd];
+            if (within(path, held))
+                opened_.wait(lock, [this] { return released_; });
+        }
+        if (within(path, failing)) {
+            errno = EIO;
+            return -1;
+        }
+        return FileCalls::write(fd, data, size);
+    }
+
+private:
+    // The temporary file of a save is made in its folder, named or not.
+    static bool within(const std::string& path, const std::string& folder)
+    {
+        return !folder.empty() && (path == folder || path.rfind(folder + "/", 0) == 0);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool released_ = false;
+    std::map<int, std::string> paths_;
+};
+
+// Declared after the pass's files, so that a test that ends early lets the
+// held saves go before they are waited for.
+struct ReleasedAtEnd {
+    Disk& disk;
+    ~ReleasedAtEnd() { disk.release(); }
+};
+
+std::string noOutputPath(const FolderItem&)
+{
+    return {};
+}
+
+FolderItem at(const std::string& path)
+{
+    return FolderItem::fromPath(path);
+}
+
+} // namespace
+
+class TestPassFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void aFileIsReadAsTheSaveBeforeItWroteIt_data();
+    void aFileIsReadAsTheSaveBeforeItWroteIt();
+    void theFirstFailureComesBackOnceNamingItsFile_data();
+    void theFirstFailureComesBackOnceNamingItsFile();
+    void settlingWaitsForEveryReadAndSave();
+    void elsewhereEachFileIsReadAndSavedInItsTurn();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string root_;
+    detectKanji detector_;
+};
+
+void TestPassFiles::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>(tv::test::fixtureTemplate("passfiles"));
+    QVERIFY(dir_->isValid());
+    root_ = dir_->path().toStdString();
+    for (const char* folder : {"/in", "/out", "/bad"})
+        QCOMPARE(::mkdir((root_ + folder).c_str(), 0755), 0);
+    writeFile(root_ + "/in/a.txt", "a's text");
+    writeFile(root_ + "/out/b.txt", "b as it was");
+    QCOMPARE(::symlink((root_ + "/out/b.txt").c_str(), (root_ + "/link-b.txt").c_str()), 0);
+    QCOMPARE(::symlink((root_ + "/out").c_str(), (root_ + "/outlink").c_str()), 0);
+    QCOMPARE(::link((root_ + "/out/b.txt").c_str(), (root_ + "/hard-b.txt").c_str()), 0);
+}
+
+void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt_data()
+{
+    // The queue holds a.txt, then b under the name given; a.txt's output
+    // replaces out/b.txt, or another file, and is held until the pass waits.
+    // A hard link keeps the bytes it had, but is read only once the save has
+    // ended all the same.
+    QTest::addColumn<QString>("queuedAs");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("readAhead");
+    QTest::addColumn<QString>("read");
+    // Each way, read in its turn and read ahead.
+    auto way = [](const char* name, const char* queuedAs, const char* output, const char* read) {
+        for (bool ahead : {false, true})
+            QTest::addRow("%s, %s", name, ahead ? "read ahead" : "read in its turn")
+                << queuedAs << output << ahead << read;
+    };
+    way("by its path", "/out/b.txt", "/out/b.txt", "b as written");
+    way("through a link to the file", "/link-b.txt", "/out/b.txt", "b as written");
+    way("through a link to its folder", "/outlink/b.txt", "/out/b.txt", "b as written");
+    way("the output through a link to the folder", "/out/b.txt", "/outlink/b.txt", "b as written");
+    way("under a hard link", "/hard-b.txt", "/out/b.txt", "b as it was");
+    way("another file written", "/out/b.txt", "/out/c.txt", "b as it was");
+}
+
+void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt()
+{
+    QFETCH(QString, queuedAs);
+    QFETCH(QString, output);
+    QFETCH(bool, readAhead);
+    QFETCH(QString, read);
+    const bool touched = output != "/out/c.txt";
+    Disk disk;
+    disk.held = root_;
+    PassFiles files(true, [&disk] { disk.release(); });
+    const ReleasedAtEnd releasing{disk};
+    std::deque<FolderItem> queue{at(root_ + "/in/a.txt"), at(root_ + queuedAs.toStdString())};
+
+    if (readAhead)
+        files.readFirst(queue.front(), detector_);
+    QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("a's text"));
+    if (readAhead)
+        files.readNext(queue, 8, detector_, nullptr, noOutputPath);
+    const std::string outputPath = root_ + output.toStdString();
+    files.save(at(outputPath), queue.front(), "a", "b as written", "");
+    queue.pop_front();
+
+    const PassFiles::Taken taken = files.take(queue.front(), detector_);
+    if (touched)
+        QCOMPARE(readFile(outputPath), std::string("b as written")); // the save had ended
+    QCOMPARE(taken.file.text, read.toStdString());
+    QVERIFY(!taken.counted);
+    const PassFiles::Settled settled = files.settle();
+    QVERIFY(!settled.failure);
+    QCOMPARE(settled.saved, 1);
+    QCOMPARE(settled.failed, 0);
+    QCOMPARE(readFile(outputPath), std::string("b as written"));
+}
+
+void TestPassFiles::theFirstFailureComesBackOnceNamingItsFile_data()
+{
+    // One letter a save, in the order they are started, each named by its
+    // number: w is written, f fails; all are held until the pass first
+    // waits. The failure comes back where the pass meets it first: waiting
+    // for the saves, before it asks the user, reading a failed save's file,
+    // or at its end.
+    QTest::addColumn<QString>("saves");
+    QTest::addColumn<QString>("metAt");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<int>("failed");
+    for (const char* metAt : {"waitForSaves", "beforeOthersAct", "take", "settle"}) {
+        QTest::addRow("one failure, met at %s", metAt) << "wfw" << metAt << "2" << 2 << 1;
+        QTest::addRow("two failures, met at %s", metAt) << "wffw" << metAt << "2" << 2 << 2;
+        QTest::addRow("failures first, met at %s", metAt) << "ffww" << metAt << "1" << 2 << 2;
+    }
+}
+
+void TestPassFiles::theFirstFailureComesBackOnceNamingItsFile()
+{
+    QFETCH(QString, saves);
+    QFETCH(QString, metAt);
+    QFETCH(QString, named);
+    QFETCH(int, saved);
+    QFETCH(int, failed);
+    Disk disk;
+    disk.held = root_;
+    disk.failing = root_ + "/bad";
+    PassFiles files(true, [&disk] { disk.release(); });
+    const ReleasedAtEnd releasing{disk};
+    const FolderItem source = at(root_ + "/in/a.txt");
+    std::string firstFailed;
+    for (qsizetype i = 0; i < saves.size(); ++i) {
+        const bool fails = saves[i] == 'f';
+        const std::string target = root_ + (fails ? "/bad/" : "/out/") + std::to_string(i + 1) + ".txt";
+        if (fails && firstFailed.empty())
+            firstFailed = target;
+        files.save(at(target), source, std::to_string(i + 1), "bytes " + std::to_string(i + 1), "");
+    }
+
+    std::exception_ptr failure;
+    try {
+        if (metAt == "waitForSaves")
+            files.waitForSaves();
+        else if (metAt == "beforeOthersAct")
+            files.beforeOthersAct();
+        else if (metAt == "take")
+            files.take(at(firstFailed), detector_);
+        else
+            failure = files.settle().failure;
+    } catch (const IOException&) {
+        failure = std::current_exception();
+    }
+    QVERIFY(failure);
+    QVERIFY(files.saveFailed());
+    QCOMPARE(files.failedPlace(), named.toStdString());
+    // The error is that save's own.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const IOException& e) {
+        QVERIFY2(std::string(e.what()).find(firstFailed) != std::string::npos, e.what());
+    }
+    // Once raised, no failure comes back again; each is counted once.
+    files.waitForSaves();
+    files.beforeOthersAct();
+    const PassFiles::Settled settled = files.settle();
+    QVERIFY(!settled.failure);
+    QCOMPARE(settled.saved, saved);
+    QCOMPARE(settled.failed, failed);
+    QCOMPARE(files.failedPlace(), named.toStdString());
+}
+
+void TestPassFiles::settlingWaitsForEveryReadAndSave()
+{
+    Disk disk;
+    disk.held = root_;
+    int waits = 0;
+    PassFiles files(true, [&] {
+        ++waits;
+        disk.release();
+    });
+    const ReleasedAtEnd releasing{disk};
+    std::deque<FolderItem> queue{at(root_ + "/in/a.txt"), at(root_ + "/link-b.txt"), at(root_ + "/hard-b.txt")};
+    QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("a's text"));
+    files.readNext(queue, 8, detector_, nullptr, noOutputPath);
+    for (int i = 1; i <= 4; ++i)
+        files.save(at(root_ + "/out/" + std::to_string(i) + ".txt"), queue.front(), std::to_string(i),
+            "bytes " + std::to_string(i), "");
+    const PassFiles::Settled settled = files.settle();
+    QVERIFY(waits > 0);
+    QVERIFY(!settled.failure);
+    QCOMPARE(settled.saved, 4);
+    QCOMPARE(settled.failed, 0);
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(readFile(root_ + "/out/" + std::to_string(i) + ".txt"), "bytes " + std::to_string(i));
+}
+
+void TestPassFiles::elsewhereEachFileIsReadAndSavedInItsTurn()
+{
+    // Off the pass's worker nothing is read ahead and each save has ended,
+    // or raised its failure, when it returns.
+    Disk disk;
+    disk.failing = root_ + "/bad";
+    int waits = 0;
+    PassFiles files(false, [&waits] { ++waits; });
+    std::deque<FolderItem> queue{at(root_ + "/in/a.txt"), at(root_ + "/out/b.txt")};
+    files.readFirst(queue.front(), detector_);
+    writeFile(root_ + "/in/a.txt", "a changed");
+    QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("a changed"));
+    files.readNext(queue, 8, detector_, nullptr, noOutputPath);
+    writeFile(root_ + "/out/b.txt", "b changed");
+
+    files.save(at(root_ + "/out/1.txt"), queue.front(), "1", "bytes 1", "");
+    QCOMPARE(readFile(root_ + "/out/1.txt"), std::string("bytes 1"));
+    QVERIFY_THROWS_EXCEPTION(IOException, files.save(at(root_ + "/bad/2.txt"), queue.front(), "2", "bytes 2", ""));
+    QVERIFY(!files.saveFailed()); // raised where it happened, for the item at hand
+    queue.pop_front();
+    QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("b changed"));
+
+    const PassFiles::Settled settled = files.settle();
+    QVERIFY(!settled.failure);
+    QCOMPARE(settled.saved, 1);
+    QCOMPARE(settled.failed, 1);
+    QCOMPARE(waits, 0);
+}
+
+QTEST_GUILESS_MAIN(TestPassFiles)
+#include "tst_passfiles.moc"
