@@ -18,7 +18,7 @@ printf '出来る限り\n' > "$work/in/sub/note.txt"
 export XDG_CONFIG_HOME="$work/config"
 "$work/app/tesvora" &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   gdbus introspect --session --dest org.tesvora.Tesvora --object-path /org/tesvora/Tesvora >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -33,8 +33,9 @@ kill -0 "$pid" 2>/dev/null; check "still running after quit event" "0" "$?"
 
 # A pass over a folder with the dictionary the event names.
 check "prof is answered at once" "(true,)" "$(call HandleEvent Tv9x prof 技術.dict "$work/in")"
-for _ in $(seq 100); do
-  [ -f "$work/in/sub/note[fixed].txt" ] && break
+# Outputs are saved side by side and may be renamed into place in any order.
+for _ in $(seq 300); do
+  [ -f "$work/in/memo[fixed].txt" ] && [ -f "$work/in/sub/note[fixed].txt" ] && break
   sleep 0.1
 done
 check "first output, CR LF kept" "明日はできる。"$'\r' "$(cat "$work/in/memo[fixed].txt")"
