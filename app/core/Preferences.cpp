@@ -27,6 +27,13 @@ std::string withoutLineEnds(std::string_view value)
     return out;
 }
 
+// The first twelve lines, in the file's order: each holds one setting's text,
+// read as it stands and written without line ends.
+constexpr std::string AppState::*kTextLines[]
+    = {&AppState::prefFileType, &AppState::prefFileExtension, &AppState::prefExtension, &AppState::prefCreator,
+        &AppState::prefSaveType, &AppState::prefSavePlace, &AppState::prefAlarmFile, &AppState::prefAlarmChange,
+        &AppState::prefAlarmType, &AppState::prefDefaultDic, &AppState::prefDicWinPos, &AppState::prefGrepWinPos};
+
 std::string recentEntryForFile(const std::string& entry)
 {
     // A path that holds a line end cannot be stored; the entry is left free.
@@ -91,11 +98,8 @@ void AppState::readPreferences()
     while (content.starts_with("\xEF\xBB\xBF"))
         content.erase(0, 3);
     TextInputStream in(std::move(content), TextInputStream::LineEnds::Any);
-    std::string* textLines[]
-        = {&prefFileType, &prefFileExtension, &prefExtension, &prefCreator, &prefSaveType, &prefSavePlace,
-            &prefAlarmFile, &prefAlarmChange, &prefAlarmType, &prefDefaultDic, &prefDicWinPos, &prefGrepWinPos};
-    for (std::string* setting : textLines)
-        *setting = in.ReadLine();
+    for (std::string AppState::*setting : kTextLines)
+        this->*setting = in.ReadLine();
     for (std::string& entry : resentFileList)
         entry = in.ReadLine();
     for (size_t slot = 0; slot < 4; ++slot) {
@@ -129,10 +133,8 @@ std::string AppState::preferencesContent() const
         out += withoutLineEnds(value);
         out += '\r';
     };
-    for (const std::string* setting :
-        {&prefFileType, &prefFileExtension, &prefExtension, &prefCreator, &prefSaveType, &prefSavePlace, &prefAlarmFile,
-            &prefAlarmChange, &prefAlarmType, &prefDefaultDic, &prefDicWinPos, &prefGrepWinPos})
-        line(*setting);
+    for (std::string AppState::*setting : kTextLines)
+        line(this->*setting);
     for (const std::string& entry : resentFileList)
         line(recentEntryForFile(entry));
     for (size_t slot = 0; slot < 4; ++slot)

@@ -30,7 +30,12 @@ public:
     void placeFrameWindow(const FrameBounds& b) override { placed = b; }
 };
 
+// One of the settings kept as a text line of its own.
+using TextSetting = std::string AppState::*;
+
 } // namespace
+
+Q_DECLARE_METATYPE(TextSetting)
 
 class TestPreferences : public QObject {
     Q_OBJECT
@@ -115,6 +120,43 @@ private slots:
         s.readPreferences();
         s.doPrefSave();
         QCOMPARE(readFile(prefsPath()), written);
+    }
+
+    void eachTextLineIsItsSetting_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<TextSetting>("setting");
+        QTest::newRow("1 file types") << 1 << &AppState::prefFileType;
+        QTest::newRow("2 file extensions") << 2 << &AppState::prefFileExtension;
+        QTest::newRow("3 output name") << 3 << &AppState::prefExtension;
+        QTest::newRow("4 creator") << 4 << &AppState::prefCreator;
+        QTest::newRow("5 save type") << 5 << &AppState::prefSaveType;
+        QTest::newRow("6 save place") << 6 << &AppState::prefSavePlace;
+        QTest::newRow("7 alarm on file") << 7 << &AppState::prefAlarmFile;
+        QTest::newRow("8 alarm on change") << 8 << &AppState::prefAlarmChange;
+        QTest::newRow("9 alarm type") << 9 << &AppState::prefAlarmType;
+        QTest::newRow("10 default dictionary") << 10 << &AppState::prefDefaultDic;
+        QTest::newRow("11 dictionary window") << 11 << &AppState::prefDicWinPos;
+        QTest::newRow("12 pass window") << 12 << &AppState::prefGrepWinPos;
+    }
+    void eachTextLineIsItsSetting()
+    {
+        // Only this line holds text: it must be read into its setting, and
+        // the setting written back to this line alone.
+        QFETCH(int, line);
+        QFETCH(TextSetting, setting);
+        const std::string rest = "Osaka,12\rOsaka,12\rOsaka,12\rOsaka,12\rNormalProof\rmanualWorkFrow\rnoLogging\r\r";
+        auto fileWith = [&](const std::string& text) {
+            return std::string(static_cast<size_t>(line - 1), '\r') + text
+                + std::string(static_cast<size_t>(23 - line), '\r') + rest;
+        };
+        writeFile(prefsPath(), fileWith("read"));
+        AppState s;
+        s.readPreferences();
+        QCOMPARE(s.*setting, std::string("read"));
+        s.*setting = "written";
+        s.doPrefSave();
+        QCOMPARE(readFile(prefsPath()), fileWith("written"));
     }
 
     void markedFileReadsLineOne()
