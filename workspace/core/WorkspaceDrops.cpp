@@ -36,27 +36,6 @@ std::string encodePayload(std::string_view title, const std::vector<std::string>
     return out;
 }
 
-FileEntry splitFileEntry(std::string_view entry)
-{
-    FileEntry e;
-    const size_t tab = entry.find('\t');
-    e.name = std::string(entry.substr(0, tab));
-    if (tab != std::string_view::npos) {
-        const size_t next = entry.find('\t', tab + 1);
-        e.path = std::string(
-            entry.substr(tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1));
-    }
-    return e;
-}
-
-std::string joinFileEntry(std::string_view name, std::string_view path)
-{
-    std::string out(name);
-    out += '\t';
-    out += path;
-    return out;
-}
-
 namespace {
 
 int hexValue(char c)

@@ -3,6 +3,7 @@
 // files and folders from the desktop, and the row where dropped entries go.
 
 #include "platform/core/FolderItem.h"
+#include "workspace/core/WorkspaceRows.h"
 
 #include <string>
 #include <string_view>
@@ -29,15 +30,6 @@ struct Payload {
 };
 Payload decodePayload(std::string_view bytes);
 std::string encodePayload(std::string_view title, const std::vector<std::string>& entries);
-
-// A "file" entry: the name before the first TAB and the path between the
-// first and the second; a missing part is empty.
-struct FileEntry {
-    std::string name;
-    std::string path;
-};
-FileEntry splitFileEntry(std::string_view entry);
-std::string joinFileEntry(std::string_view name, std::string_view path);
 
 // The local files and folders of a text/uri-list, in list order, as the
 // paths' own bytes. Other schemes, other hosts and comment lines are passed

@@ -59,9 +59,7 @@ std::string serializeWorkspace(
     for (const WorkspaceRow& row : files) {
         requireStorable(row.name);
         requireStorable(row.path);
-        out += row.name;
-        out += '\t';
-        out += row.path;
+        out += joinFileEntry(row.name, row.path);
         out += '\r';
         yieldToOthers();
     }
@@ -94,15 +92,8 @@ WorkspaceContent parseWorkspace(std::string_view bytes)
     }
 
     while (!in.EOF_()) {
-        const std::string line = in.ReadLine();
-        const size_t tab = line.find('\t');
-        std::string name = line.substr(0, tab);
-        std::string path;
-        if (tab != std::string::npos) {
-            const size_t next = line.find('\t', tab + 1);
-            path = line.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1);
-        }
-        content.files.push_back(rowFromEntry(std::move(name), std::move(path)));
+        FileEntry entry = splitFileEntry(in.ReadLine());
+        content.files.push_back(rowFromEntry(std::move(entry.name), std::move(entry.path)));
         yieldToOthers();
     }
     return content;

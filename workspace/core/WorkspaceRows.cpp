@@ -45,6 +45,27 @@ WorkspaceRow rowFromEntry(std::string name, std::string path)
     return {std::move(name), std::move(path), picture};
 }
 
+FileEntry splitFileEntry(std::string_view entry)
+{
+    FileEntry e;
+    const size_t tab = entry.find('\t');
+    e.name = std::string(entry.substr(0, tab));
+    if (tab != std::string_view::npos) {
+        const size_t next = entry.find('\t', tab + 1);
+        e.path = std::string(
+            entry.substr(tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1));
+    }
+    return e;
+}
+
+std::string joinFileEntry(std::string_view name, std::string_view path)
+{
+    std::string out(name);
+    out += '\t';
+    out += path;
+    return out;
+}
+
 bool isStorableText(std::string_view text)
 {
     return text.find_first_of("\t\r\n") == std::string_view::npos;

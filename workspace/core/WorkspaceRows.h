@@ -36,6 +36,15 @@ WorkspaceRow folderRow(const FolderItem& folder);
 // A row as a stored or dropped entry gives it: its picture from the path.
 WorkspaceRow rowFromEntry(std::string name, std::string path);
 
+// A "file" entry, as a workspace file's line and a "file" payload hold it: the name before the first TAB and the path
+// between the first and the second; a missing part is empty.
+struct FileEntry {
+    std::string name;
+    std::string path;
+};
+FileEntry splitFileEntry(std::string_view entry);
+std::string joinFileEntry(std::string_view name, std::string_view path);
+
 // The workspace file separates its fields by TAB and its lines by CR, and
 // escapes nothing: a text holding TAB, CR or LF cannot be kept in it.
 bool isStorableText(std::string_view text);
