@@ -1,5 +1,5 @@
+#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
-#include "dictionary/ui/dicEdit.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Services.h"
 #include "platform/core/Text.h"
@@ -7,10 +7,7 @@
 #include "platform/ui/DBusService.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/Termination.h"
-#include "preferences/ui/prefWindow.h"
 #include "proofing/ui/PassWindows.h"
-#include "trial/ui/grepWizardWindow.h"
-#include "workspace/ui/workSpace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,10 +42,7 @@ int main(int argc, char** argv)
     {
         tv::App app;
         // The windows the shell opens, each registered by its class name.
-        tv::registerDictionaryEditor();
-        tv::registerWorkspaceWindow();
-        tv::registerPreferencesWindow();
-        tv::registerTrialPalette();
+        tv::registerAllWindows();
         // Every starter's start step runs a pass with its real windows.
         tv::installPassStarter();
         tv::DBusService events(

@@ -1,10 +1,10 @@
 // Application events, desktop documents and the File menu's pass-starting and
 // clipboard commands, with the dialog seam answering.
 
+#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/FolderItem.h"
 #include "support/TestServices.h"
-#include "support/Windows.h"
 
 #include "support/Files.h"
 
@@ -46,7 +46,7 @@ struct Program {
         FolderItem::overrideApplicationFolder(root + "/app");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root + "/config"));
         AppState::setPassStarter([this](AppState&) { ++passes; });
-        test::registerAllWindows();
+        registerAllWindows();
         app = std::make_unique<App>();
         app->Event_Open();
     }

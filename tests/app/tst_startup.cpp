@@ -2,11 +2,11 @@
 // quit sequence.
 
 #include "app/ui/AboutBox.h"
+#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Text.h"
 #include "support/TestServices.h"
-#include "support/Windows.h"
 
 #include "support/Files.h"
 
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(a.prefDefaultDic, raw);
         QCOMPARE(checkedMembers(a), QList<int>{2});
 
-        test::registerAllWindows();
+        registerAllWindows();
         a._dicSelectedEdit_Action();
         QCOMPARE(int(a.dicEditWin.size()), 1);
         QCOMPARE(a.dicEditWin[0]->editDic, raw);
@@ -224,7 +224,7 @@ private slots:
         s.prepareDictionaries({"a.dict"});
         App a;
         a.Event_Open();
-        test::registerAllWindows();
+        registerAllWindows();
         a.prefDefaultDic.clear();
         a._dicSelectedEdit_Action();
         a._dicSelectedEdit_Action();

@@ -1,16 +1,13 @@
-#pragma once
-// Registers every subsystem's windows with the shell, as the program does at
-// start-up, for the tests that start the shell whole.
+#include "app/ui/AllWindows.h"
 
 #include "dictionary/ui/dicEdit.h"
 #include "preferences/ui/prefWindow.h"
-#include "proofing/ui/PassWindows.h"
 #include "trial/ui/grepWizardWindow.h"
 #include "workspace/ui/workSpace.h"
 
-namespace tv::test {
+namespace tv {
 
-inline void registerAllWindows()
+void registerAllWindows()
 {
     registerDictionaryEditor();
     registerWorkspaceWindow();
@@ -18,4 +15,4 @@ inline void registerAllWindows()
     registerTrialPalette();
 }
 
-} // namespace tv::test
+} // namespace tv
