@@ -22,7 +22,6 @@ namespace tv {
 namespace {
 
 // The desktop's faces where the named ones are missing.
-const char* const kLabelFont = "Lucida Grande,Liberation Sans,Arial,DejaVu Sans Condensed";
 const char* const kHeadFont = "Hiragino Kaku Gothic Pro,IPAPGothic,Noto Sans CJK JP";
 
 // The window a dialog stands over: the front program window, else the
@@ -56,7 +55,7 @@ const std::vector<ControlSpec>& notifyControls()
 {
     static const std::vector<ControlSpec> table = {
         {.kind = ControlKind::PushButton, .name = "PushButton1", .text = "OK", .left = 204, .top = 57,
-            .width = 69, .height = 20, .family = kLabelFont, .pixelSize = 13, .isDefault = true},
+            .width = 69, .height = 20, .family = kLabelFaces, .pixelSize = 13, .isDefault = true},
         {.kind = ControlKind::MultiLineLabel, .name = "notifyMsg", .left = 9, .top = 9, .width = 264,
             .height = 23, .family = kHeadFont, .pixelSize = 13, .bold = true, .color = "#000000"},
         {.kind = ControlKind::MultiLineLabel, .name = "notifySum", .left = 9, .top = 33, .width = 264,
@@ -74,11 +73,11 @@ const std::vector<ControlSpec>& saveControls()
         {.kind = ControlKind::Label, .name = "StaticText2", .text = "保存しないと、変更内容は失われます。",
             .left = 69, .top = 37, .width = 287, .height = 20, .pixelSize = 12, .color = "#000000"},
         {.kind = ControlKind::PushButton, .name = "saveButton", .text = "保存", .left = 289, .top = 74,
-            .width = 69, .height = 20, .family = kLabelFont, .pixelSize = 13, .isDefault = true},
+            .width = 69, .height = 20, .family = kLabelFaces, .pixelSize = 13, .isDefault = true},
         {.kind = ControlKind::PushButton, .name = "cancelButton", .text = "キャンセル", .left = 182, .top = 74,
-            .width = 97, .height = 20, .family = kLabelFont, .pixelSize = 13},
+            .width = 97, .height = 20, .family = kLabelFaces, .pixelSize = 13},
         {.kind = ControlKind::PushButton, .name = "docloseButton", .text = "保存しない", .left = 63, .top = 74,
-            .width = 97, .height = 20, .family = kLabelFont, .pixelSize = 13},
+            .width = 97, .height = 20, .family = kLabelFaces, .pixelSize = 13},
         {.kind = ControlKind::Canvas, .name = "Canvas1", .left = 12, .top = 12, .width = 48, .height = 48},
     };
     return table;

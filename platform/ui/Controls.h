@@ -65,6 +65,10 @@ enum Anchor : unsigned {
     AnchorAll = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom,
 };
 
+// The face of the labels and buttons: Lucida Grande where the desktop has it,
+// else a face about as narrow.
+inline constexpr const char* kLabelFaces = "Lucida Grande,Liberation Sans,Arial,DejaVu Sans Condensed";
+
 struct ControlSpec {
     ControlKind kind = ControlKind::Label;
     const char* name = "";

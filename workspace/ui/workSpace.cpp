@@ -26,7 +26,6 @@ namespace tv {
 namespace {
 
 const char* const kListFont = "Osaka,Hiragino Kaku Gothic Pro,Noto Sans CJK JP,IPAGothic,DejaVu Sans";
-const char* const kButtonFont = "Lucida Grande,Liberation Sans,Arial,DejaVu Sans Condensed";
 
 // The four buttons stand in one row at a pitch of 86, each 87 wide, so that
 // neighbours overlap by one pixel; none of them takes the keyboard focus.
@@ -39,14 +38,14 @@ const std::vector<ControlSpec>& workspaceControls()
         {.kind = ControlKind::ListBox, .name = "fileListBox", .left = 216, .top = 44, .width = 266, .height = 136,
             .family = kListFont, .pixelSize = 12, .anchor = AnchorAll},
         {.kind = ControlKind::BevelButton, .name = "doProofButton", .text = "校正開始", .left = 8, .top = 11,
-            .width = 87, .height = 22, .family = kButtonFont, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
+            .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
         {.kind = ControlKind::BevelButton, .name = "addFileButton", .text = "ファイル追加", .left = 180, .top = 11,
-            .width = 87, .height = 22, .family = kButtonFont, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
+            .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
         {.kind = ControlKind::BevelButton, .name = "addFolderButton", .text = "フォルダ追加", .left = 266,
-            .top = 11, .width = 87, .height = 22, .family = kButtonFont, .pixelSize = 13, .anchor = 0,
+            .top = 11, .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0,
             .focusOnClick = false},
         {.kind = ControlKind::BevelButton, .name = "addDictButton", .text = "辞書追加", .left = 94, .top = 11,
-            .width = 87, .height = 22, .family = kButtonFont, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
+            .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
     };
     return table;
 }
