@@ -1,5 +1,7 @@
 #include "platform/core/FileCalls.h"
 
+#include "platform/core/Installed.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,26 +62,14 @@ int FileCalls::unlink(const char* path)
     return ::unlink(path);
 }
 
-namespace {
-
-FileCalls*& installed()
-{
-    static FileCalls system;
-    static FileCalls* calls = &system;
-    return calls;
-}
-
-} // namespace
-
 FileCalls& fileCalls()
 {
-    return *installed();
+    return Installed<FileCalls>::get();
 }
 
 void setFileCalls(FileCalls* calls)
 {
-    static FileCalls system;
-    installed() = calls ? calls : &system;
+    Installed<FileCalls>::set(calls);
 }
 
 } // namespace tv

@@ -27,7 +27,8 @@ public:
 };
 
 FileCalls& fileCalls();
-// Installs calls (not owned); nullptr restores the system's own.
+// Installs calls (not owned); nullptr brings back the system's own, the
+// object that served before any was installed.
 void setFileCalls(FileCalls* calls);
 
 } // namespace tv

@@ -1,5 +1,6 @@
 #include "platform/core/Services.h"
 
+#include "platform/core/Installed.h"
 #include "platform/core/Thread.h"
 
 #include <QEventLoop>
@@ -55,24 +56,18 @@ private:
     std::string clipboard_;
 };
 
-Services*& current()
-{
-    static HeadlessServices fallback;
-    static Services* s = &fallback;
-    return s;
-}
+using InstalledServices = Installed<Services, HeadlessServices>;
 
 } // namespace
 
 Services& services()
 {
-    return *current();
+    return InstalledServices::get();
 }
 
 void setServices(Services* s)
 {
-    static HeadlessServices fallback;
-    current() = s ? s : &fallback;
+    InstalledServices::set(s);
 }
 
 void MsgBox(const std::string& text)

@@ -60,8 +60,9 @@ public:
 };
 
 Services& services();
-// Installs the implementation (not owned); nullptr restores the default, which
-// answers every question as cancelled and writes messages to standard error.
+// Installs the implementation (not owned); nullptr brings back the default
+// that served before any was installed, which answers every question as
+// cancelled and writes messages to standard error.
 void setServices(Services* s);
 
 // MsgBox: shows the message and returns once it is dismissed. On a worker it
