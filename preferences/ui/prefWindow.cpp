@@ -36,7 +36,7 @@ namespace tv {
 
 namespace {
 
-// The faces of the design, each followed by ones about as wide that Linux
+// The faces of the layout, each followed by ones about as wide that Linux
 // desktops have.
 const char* const kFieldFont = "Osaka,IPAGothic,Noto Sans CJK JP,DejaVu Sans";
 const char* const kHeadingFont = "ヒラギノ角ゴ Pro W6,IPAPGothic,Noto Sans CJK JP,DejaVu Sans";

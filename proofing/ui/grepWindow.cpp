@@ -36,7 +36,7 @@ const char* const kLabelFont = "Hiragino Kaku Gothic Pro";
 const char* const kButtonFont = "Lucida Grande";
 const char* const kTextFont = "Osaka";
 
-// The design, 351 x 338, in the order the window creates its controls: the
+// The layout, 351 x 338, in the order the window creates its controls: the
 // later ones lie above the earlier ones.
 // clang-format off
 const std::vector<ControlSpec>& controlTable()

@@ -334,7 +334,7 @@ void TestInteractivePalette::placement()
     const int h = QFontMetrics(fontOfSlot(FontSlotConfirm)).lineSpacing();
 
     // At the start of the first line: as far right of the text box's left
-    // edge as the design says, one line and 6 pixels below the box's top.
+    // edge as the layout says, one line and 6 pixels below the box's top.
     showMatch(text, 0, "l", "a|b");
     selectPallete& p = selectPallete::instance();
     QCOMPARE(p.Left(), g.Left() + 16 + 15);

@@ -50,7 +50,7 @@ void TestTrialFold::fold()
 
 void TestTrialFold::newPalette()
 {
-    // The design shows the group; opening closes the triangle.
+    // The layout shows the group; opening closes the triangle.
     int top = tv::kTriangleDesignTop;
     PaletteFold f = paletteFold(false, top);
     QCOMPARE(f, (PaletteFold{342, 300, false, true}));

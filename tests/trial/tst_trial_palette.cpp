@@ -167,7 +167,7 @@ void TestTrialPalette::opensCollapsed()
     // Opening runs no preview.
     QCOMPARE(p.caption(), QStringLiteral("検索対象："));
     QCOMPARE(p.w.previewRuns(), 0);
-    // The fields' places in the design.
+    // The fields' places in the layout.
     QCOMPARE(p.source()->geometry(), QRect(20, 33, 361, 202));
     QCOMPARE(p.result()->geometry(), QRect(395, 33, 359, 202));
     QCOMPARE(p.triangle()->geometry(), QRect(20, 324, 18, 18));
@@ -204,7 +204,7 @@ void TestTrialPalette::slotFont()
         QCOMPARE(box->font().family(), family);
         QCOMPARE(box->font().pixelSize(), shown);
     }
-    // The search fields keep the design's font.
+    // The search fields keep the layout's font.
     QCOMPARE(p.find()->font().family(), QStringLiteral("Osaka"));
     QCOMPARE(p.find()->font().pixelSize(), 12);
     QCOMPARE(p.replace()->font().pixelSize(), 12);

@@ -3,7 +3,7 @@
 // ends at the disclosure triangle's bottom edge when collapsed and 172 pixels
 // below the triangle's top when expanded; each state has its own minimum.
 // The triangle keeps its distance to the bottom edge while the user resizes,
-// so its top is read when the state changes, never taken from the design.
+// so its top is read when the state changes, never taken from the layout.
 
 #include <QRect>
 

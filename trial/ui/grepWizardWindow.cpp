@@ -56,7 +56,7 @@ std::string utf8(const QString& s)
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
-// The design, 778 x 498, in the order the window creates its controls.
+// The layout, 778 x 498, in the order the window creates its controls.
 // clang-format off
 const std::vector<ControlSpec>& controlTable()
 {
@@ -331,7 +331,7 @@ grepWizardWindow::grepWizardWindow() : Window("grepWizardWindow")
         c->setFocusPolicy(Qt::TabFocus);
     ui_.isAutoUpdate->setChecked(true);
     ui_.insWildCard->setEnabled(false);
-    // Open, as the design has it; the opening folds the group away.
+    // Open, as the layout has it; the opening folds the group away.
     ui_.DisclosureTriangle1->setChecked(true);
     ui_.GroupBox1->show();
     sourceSeen_ = rawText(ui_.source);
