@@ -25,9 +25,11 @@ enum FontSlot {
     FontSlotCount = 5
 };
 
+// In the order of the dictionary's frame (DictionaryFrame) and of a QRect;
+// the preferences file writes Top first, by name.
 struct FrameBounds {
-    int Top = 0;
     int Left = 0;
+    int Top = 0;
     int Width = 0;
     int Height = 0;
 };

@@ -426,7 +426,7 @@ std::optional<FrameBounds> App::frameWindowBounds() const
     if (!frame_)
         return std::nullopt;
     QRect g = frame_->geometry();
-    return FrameBounds{g.y(), g.x(), g.width(), g.height()};
+    return FrameBounds{.Left = g.x(), .Top = g.y(), .Width = g.width(), .Height = g.height()};
 }
 
 void App::placeFrameWindow(const FrameBounds& b)

@@ -77,7 +77,7 @@ FrameBounds DocumentWindow::contentFrame() const
         return {};
     const QRect g = w->geometry();
     const int bar = menuBarHeight();
-    return FrameBounds{g.y() + bar, g.x(), g.width(), g.height() - bar};
+    return FrameBounds{.Left = g.x(), .Top = g.y() + bar, .Width = g.width(), .Height = g.height() - bar};
 }
 
 void DocumentWindow::applyContentFrame(const FrameBounds& frame, QSize minimum)

@@ -715,8 +715,10 @@ void dicEdit::readDictionary(const FolderItem& file)
         for (QScreen* screen : QGuiApplication::screens())
             screens.push_back(screen->availableGeometry());
         if (isPlaceableFrame(f, screens))
-            applyContentFrame(FrameBounds{f.top, f.left, std::max(f.width, editorMinimumSize.width()),
-                                  std::max(f.height, editorMinimumSize.height())},
+            applyContentFrame(FrameBounds{.Left = f.left,
+                                  .Top = f.top,
+                                  .Width = std::max(f.width, editorMinimumSize.width()),
+                                  .Height = std::max(f.height, editorMinimumSize.height())},
                 editorMinimumSize);
         else
             applyContentFrame(FrameBounds{}, editorMinimumSize);
@@ -753,7 +755,8 @@ bool dicEdit::doDicSave()
     if (file && !mayWriteOver(file, "辞書 \"" + editDic + "\""))
         return false;
     const FrameBounds content = contentFrame();
-    const DictionaryFrame frame{content.Left, content.Top, content.Width, content.Height};
+    const DictionaryFrame frame{
+        .left = content.Left, .top = content.Top, .width = content.Width, .height = content.Height};
     const DictionarySaveResult saved = saveDictionaryFile(file, frame, model_->rules());
     if (!saved) {
         services().openInformativeMessageBox("辞書 \"" + editDic + "\" を保存できませんでした。", saved.error, {});

@@ -182,7 +182,7 @@ private slots:
         dropAt(fileList(w), kFilePayloadMime, QByteArray("other\rt.txt\t/home/u/t.txt"), 0);
         QCOMPARE(w.document().fileList().count(), 1);
         QCOMPARE(w.document().fileList().row(0).path, std::string("/home/u/t.txt"));
-        w.applyWorkspaceFrame({40, 30, 490, 200});
+        w.applyWorkspaceFrame({.Left = 30, .Top = 40, .Width = 490, .Height = 200});
 
         const std::string path = s->root() + "/job";
         s->seam.saveAnswers = {FolderItem::fromPath(path)};
