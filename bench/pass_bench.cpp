@@ -382,8 +382,16 @@ int main(int argc, char** argv)
         QDir().mkpath(QString::fromStdString(work + "/" + sub));
     const QString outs = QString::fromStdString(work + "/out");
     const QString oldOuts = outs + QStringLiteral("-old");
+    // Only a run that did not reach its end leaves these.
     QDir(oldOuts).removeRecursively();
     QDir().rename(outs, oldOuts);
+    // The last run's outputs go once this run's figures are taken, whichever
+    // of its forms it ran: a file system keeps freed inodes aside for a
+    // while, and files made then would be slower to make.
+    struct RemovedAtTheEnd {
+        QString folder;
+        ~RemovedAtTheEnd() { QDir(folder).removeRecursively(); }
+    } const removeOldOuts{oldOuts};
     writeAll(work + "/app/Dictionary/webdb.dict", rulesBytes);
     put(in + "/one/reference.txt", original);
     std::string big;
@@ -617,6 +625,5 @@ int main(int argc, char** argv)
     for (const Named& n : runs)
         line(n.name, n.run->maxGapMs, "ms", "<= 50 ms", n.run->maxGapMs <= 50);
     FolderItem::overrideApplicationFolder("");
-    QDir(oldOuts).removeRecursively();
     return 0;
 }
