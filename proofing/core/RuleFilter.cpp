@@ -3,6 +3,7 @@
 #include "platform/core/Parallel.h"
 
 #include "platform/core/Text.h"
+#include "proofing/core/FilterFold.h"
 
 #include <algorithm>
 #include <array>
@@ -17,12 +18,8 @@
 
 namespace tv {
 
-// ---------------------------------------------------------------------------
-// Folding.
-
 namespace {
 
-constexpr uint32_t kKelvin = 0x212A;
 // About how much of a text is read between two calls of `between`.
 constexpr size_t kScanPiece = size_t(1) << 20;
 // Texts from this size up are counted on several threads at once.
@@ -35,22 +32,6 @@ constexpr size_t kSideBySideBytes = size_t(2) << 10;
 constexpr size_t kLaneToWarmUp = 8;
 // Rule lists from this size up are read on several threads at once.
 constexpr size_t kParallelRules = 256;
-constexpr uint32_t kLongS = 0x017F;
-
-// The folded form of a letter filterFoldClass calls Folded; other code points
-// stay as they are.
-uint32_t foldLetter(uint32_t cp)
-{
-    if (cp >= 'A' && cp <= 'Z')
-        return cp + 32;
-    if (cp >= 0xFF21 && cp <= 0xFF3A)
-        return cp + 32;
-    if (cp == kKelvin)
-        return 'k';
-    if (cp == kLongS)
-        return 's';
-    return cp;
-}
 
 inline bool continuation(unsigned char b)
 {
@@ -83,56 +64,6 @@ uint32_t decodeAt(std::string_view s, size_t& i)
 }
 
 } // namespace
-
-FoldClass filterFoldClass(uint32_t cp)
-{
-    if (cp < 0x80)
-        return ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') ? FoldClass::Folded : FoldClass::CaseFree;
-    if (cp == kKelvin || cp == kLongS || (cp >= 0xFF21 && cp <= 0xFF3A) || (cp >= 0xFF41 && cp <= 0xFF5A))
-        return FoldClass::Folded;
-    // Japanese text: punctuation, symbols, kana, kanji, full-width forms.
-    // None of these has another case.
-    if ((cp >= 0x2010 && cp <= 0x2027) || (cp >= 0x2030 && cp <= 0x205E) || (cp >= 0x2190 && cp <= 0x23FF)
-        || (cp >= 0x2500 && cp <= 0x25FF) || (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF)
-        || (cp >= 0xFF00 && cp <= 0xFFEF))
-        return FoldClass::CaseFree;
-    return FoldClass::Unknown;
-}
-
-std::string filterFold(std::string_view text)
-{
-    // Byte by byte: only the letters foldLetter folds change, and each is
-    // known by its bytes. Every other byte, lead or continuation, is kept.
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    std::string out(n, '\0');
-    char* d = out.data();
-    size_t w = 0;
-    for (size_t i = 0; i < n;) {
-        const unsigned char b = in[i];
-        if (b < 0x80) {
-            d[w++] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
-            ++i;
-        } else if (b == 0xEF && i + 2 < n && in[i + 1] == 0xBC && in[i + 2] >= 0xA1 && in[i + 2] <= 0xBA) {
-            // U+FF21..U+FF3A, full-width capitals, to U+FF41..U+FF5A.
-            d[w++] = static_cast<char>(0xEF);
-            d[w++] = static_cast<char>(0xBD);
-            d[w++] = static_cast<char>(in[i + 2] - 0x20);
-            i += 3;
-        } else if (b == 0xE2 && i + 2 < n && in[i + 1] == 0x84 && in[i + 2] == 0xAA) {
-            d[w++] = 'k'; // KELVIN SIGN
-            i += 3;
-        } else if (b == 0xC5 && i + 1 < n && in[i + 1] == 0xBF) {
-            d[w++] = 's'; // LONG S
-            i += 2;
-        } else {
-            d[w++] = static_cast<char>(b);
-            ++i;
-        }
-    }
-    out.resize(w);
-    return out;
-}
 
 // ---------------------------------------------------------------------------
 // Factors of a pattern.
@@ -1167,21 +1098,6 @@ std::string factorHead(const std::string& factor)
 // they are few and the characters enough not to be found everywhere.
 constexpr size_t kMostSpellings = 32;
 constexpr size_t kFewestSpelledChars = 3;
-
-// Every character that filterFold makes `folded`, itself among them.
-std::vector<uint32_t> spellingsOf(uint32_t folded)
-{
-    std::vector<uint32_t> out{folded};
-    if (folded >= 'a' && folded <= 'z')
-        out.push_back(folded - 32);
-    if (folded >= 0xFF41 && folded <= 0xFF5A)
-        out.push_back(folded - 32);
-    if (folded == 'k')
-        out.push_back(kKelvin);
-    if (folded == 's')
-        out.push_back(kLongS);
-    return out;
-}
 
 // The spellings of the longest start of a folded factor that has at most
 // kMostSpellings of them; nothing when that start is shorter than

@@ -7,11 +7,10 @@
 // they stay exact for the text as the earlier rules have left it.
 //
 // A pattern the analysis does not fully understand gets no factors: such a
-// rule always runs. Caseless factors are compared after a folding that puts
-// together at least what the engine and the plain search put together (the
-// ASCII and full-width letters, KELVIN SIGN with k, LONG S with s); a caseless
-// letter outside those breaks the factor there.
+// rule always runs. Caseless factors are compared after the folding of
+// FilterFold.h; a caseless letter outside it breaks the factor there.
 
+#include "proofing/core/FilterFold.h"
 #include "proofing/core/LiteralCounter.h"
 #include "proofing/core/PassRules.h"
 #include "proofing/core/RegEx.h"
@@ -47,13 +46,6 @@ std::optional<size_t> maxMatchChars(std::string_view pattern);
 // The factors of one rule (never throws; a pattern the engine would reject
 // may get factors or none, the engine still has the last word).
 RuleFactors ruleFactors(const PassRule& rule);
-
-// The folding that caseless factors and the text are compared under.
-std::string filterFold(std::string_view text);
-// Whether a caseless pattern character is folded by filterFold (a letter
-// whose other cases it knows), has no other case at all, or neither.
-enum class FoldClass { CaseFree, Folded, Unknown };
-FoldClass filterFoldClass(uint32_t cp);
 
 class RuleFilter {
 public:
