@@ -14,6 +14,7 @@
 #include "proofing/core/LiteralCounter.h"
 #include "proofing/core/PassRules.h"
 #include "proofing/core/RegEx.h"
+#include "proofing/core/RuleFactors.h"
 #include "proofing/core/TextEdits.h"
 
 #include <cstddef>
@@ -27,25 +28,6 @@
 #include <vector>
 
 namespace tv {
-
-struct RuleFactors {
-    // Every match contains one of these. Empty: the rule always runs.
-    std::vector<std::string> exact;  // compared with the text's bytes
-    std::vector<std::string> folded; // compared with the folded text
-    // Of a regular expression: the most bytes one of its matches can span;
-    // 0 when that is not known.
-    size_t maxBytes = 0;
-    bool always() const { return exact.empty() && folded.empty(); }
-};
-
-// The most characters a match of `pattern` can span, or nothing when a match
-// may be longer without bound or the pattern holds what this does not follow
-// (\G, \K, back references, recursion, extended mode...).
-std::optional<size_t> maxMatchChars(std::string_view pattern);
-
-// The factors of one rule (never throws; a pattern the engine would reject
-// may get factors or none, the engine still has the last word).
-RuleFactors ruleFactors(const PassRule& rule);
 
 class RuleFilter {
 public:
