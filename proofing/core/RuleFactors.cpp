@@ -2,9 +2,9 @@
 
 #include "platform/core/Text.h"
 #include "proofing/core/FilterFold.h"
+#include "proofing/core/PatternReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 namespace tv {
@@ -42,20 +42,33 @@ constexpr int kMaxDepth = 100;
 
 struct GiveUp {};
 
-inline bool isAsciiDigit(char c)
+using Kind = PatternItem::Kind;
+
+// Whether the next item repeats, or marks, what came before: after an item
+// that takes no repeat, or after a repeat, the analyses give up on it.
+bool quantifierNext(PatternReader& r)
 {
-    return c >= '0' && c <= '9';
+    const PatternItem& next = r.peek();
+    switch (next.kind) {
+    case Kind::Repeat:
+    case Kind::Lazy:
+    case Kind::Possessive:
+    case Kind::Stray: return true;
+    case Kind::Literal: return !next.escaped && next.cp == '{';
+    default: return false;
+    }
 }
 
-inline bool isAsciiLetterOrDigit(char c)
+// An item that matches no text and takes no repeat.
+void noRepeat(PatternReader& r)
 {
-    return isAsciiDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    if (quantifierNext(r))
+        throw GiveUp{};
 }
 
-// A repeat written after an item, as the engine reads it, with its lazy or
-// possessive mark; `i` moves past it. A brace that is not a repeat (its
-// reading differs between versions of the engine) and a repeat of a repeat
-// give up.
+// The repeat after an item, if one follows, with its lazy or possessive mark
+// taken too. A counted repeat whose reading differs between versions of the
+// engine (blanks, no minimum, long bounds) and a repeat of a repeat give up.
 struct RepeatForm {
     bool present = false;
     size_t min = 1;
@@ -63,89 +76,120 @@ struct RepeatForm {
     bool unbounded = false;
 };
 
-RepeatForm readRepeat(std::string_view p, size_t& i)
+RepeatForm readRepeat(PatternReader& r)
 {
-    auto at = [&](size_t k) { return k < p.size() ? p[k] : '\0'; };
-    RepeatForm r;
-    const char c = at(i);
-    if (c == '*' || c == '+' || c == '?') {
-        ++i;
-        r.present = true;
-        r.min = c == '+' ? 1 : 0;
-        r.unbounded = c != '?';
-    } else if (c == '{') {
-        size_t j = i + 1, digits = 0;
-        size_t min = 0;
-        while (j < p.size() && isAsciiDigit(p[j]) && digits < 6)
-            min = min * 10 + static_cast<size_t>(p[j++] - '0'), ++digits;
-        if (digits == 0 || digits >= 6)
-            throw GiveUp{};
-        size_t max = min;
-        if (j < p.size() && p[j] == ',') {
-            ++j;
-            size_t maxDigits = 0;
-            max = 0;
-            while (j < p.size() && isAsciiDigit(p[j]) && maxDigits < 6)
-                max = max * 10 + static_cast<size_t>(p[j++] - '0'), ++maxDigits;
-            if (maxDigits >= 6)
-                throw GiveUp{};
-            r.unbounded = maxDigits == 0;
-        }
-        if (at(j) != '}')
-            throw GiveUp{};
-        i = j + 1;
-        r.present = true;
-        r.min = min;
-        r.max = max;
-    } else {
-        return r;
-    }
-    if (at(i) == '?' || at(i) == '+')
-        ++i;
-    if (at(i) == '*' || at(i) == '+' || at(i) == '?' || at(i) == '{')
+    RepeatForm f;
+    if (r.peek().kind != Kind::Repeat)
+        return f;
+    const PatternItem repeat = r.next();
+    if (!repeat.plainBraces)
         throw GiveUp{};
-    return r;
+    f.present = true;
+    f.min = repeat.min;
+    f.max = repeat.max;
+    f.unbounded = repeat.unbounded;
+    if (r.peek().kind == Kind::Lazy || r.peek().kind == Kind::Possessive)
+        r.next();
+    noRepeat(r);
+    return f;
 }
 
-// What "(?" opens, read from just after it: a comment (skipped whole), a
-// group (its name read), a look-around, or option letters (left to read).
-enum class GroupOpening { Comment, Group, Look, Options };
-
-GroupOpening readGroupOpening(std::string_view p, size_t& i)
+// Option letters as the analyses follow them: `caseless` after them. Extended
+// mode reads the pattern otherwise, and is not followed.
+bool caselessAfter(std::string_view letters, bool caseless)
 {
-    auto at = [&](size_t k) { return i + k < p.size() ? p[i + k] : '\0'; };
-    const char k = at(0);
-    if (k == '#') {
-        const size_t close = p.find(')', i);
-        if (close == std::string_view::npos)
+    for (char c : letters)
+        if (std::string_view("imsnUJ-^").find(c) == std::string_view::npos)
             throw GiveUp{};
-        i = close + 1;
-        return GroupOpening::Comment;
-    }
-    if (k == ':' || k == '|' || k == '>') {
-        ++i;
-        return GroupOpening::Group;
-    }
-    if (k == '=' || k == '!') {
-        ++i;
-        return GroupOpening::Look;
-    }
-    if (k == '<' && (at(1) == '=' || at(1) == '!')) {
-        i += 2;
-        return GroupOpening::Look;
-    }
-    if (k == '<' || k == '\'' || (k == 'P' && at(1) == '<')) {
-        const size_t nameAt = i + (k == 'P' ? 2 : 1);
-        const size_t end = p.find(k == '\'' ? '\'' : '>', nameAt);
-        if (end == std::string_view::npos)
+    return optionAfter(letters, 'i', caseless);
+}
+
+// A group the analyses follow: a capture, a plain or named group, a
+// look-around (true) or options for the group (false); recursion,
+// conditions, callouts and the rest give up, as does nesting too deep.
+bool lookAround(const PatternItem& open, int depth)
+{
+    if (depth > kMaxDepth)
+        throw GiveUp{};
+    switch (open.group) {
+    case PatternItem::Group::Capture:
+    case PatternItem::Group::Plain: return false;
+    case PatternItem::Group::Look: return true;
+    case PatternItem::Group::Named:
+        if (!open.closed)
             throw GiveUp{};
-        for (size_t j = nameAt; j < end; ++j)
-            if (!isAsciiLetterOrDigit(p[j]) && p[j] != '_')
+        for (char c : open.text)
+            if (!isAsciiLetterOrDigit(c) && c != '_')
                 throw GiveUp{};
-        i = end + 1;
-        return GroupOpening::Group;
+        return false;
+    case PatternItem::Group::Options: caselessAfter(open.text, false); return false;
+    default: throw GiveUp{};
     }
-    return GroupOpening::Options;
+}
+
+// A member of a class the analyses do not follow: \Q..\E, \E, a POSIX name.
+void requireFollowedMember(std::string_view p, const ClassMember& m)
+{
+    if (m.kind == ClassMember::Kind::Quoted || m.kind == ClassMember::Kind::Posix
+        || (m.kind == ClassMember::Kind::Escape && m.letter == 'E'))
+        throw GiveUp{};
+    if (m.kind == ClassMember::Kind::Char && !m.escaped && m.cp == '[' && m.to < p.size()
+        && (p[m.to] == ':' || p[m.to] == '.' || p[m.to] == '='))
+        throw GiveUp{};
+}
+
+// What an escape that is no single character is to the analyses; the forms
+// they do not follow give up.
+enum class EscapeMeaning { Nothing, OneChar, LineBreak, Grapheme, Assertion, MovesMatch, BackReference };
+
+EscapeMeaning meaningOf(const PatternItem& item)
+{
+    switch (item.letter) {
+    case 'E': return EscapeMeaning::Nothing;
+    case 'd':
+    case 'D':
+    case 'w':
+    case 'W':
+    case 's':
+    case 'S':
+    case 'h':
+    case 'H':
+    case 'v':
+    case 'V': return EscapeMeaning::OneChar;
+    case 'R': return EscapeMeaning::LineBreak;
+    case 'X': return EscapeMeaning::Grapheme;
+    case 'N':
+        if (item.braceAfter)
+            throw GiveUp{};
+        return EscapeMeaning::OneChar;
+    case 'p':
+    case 'P':
+        if (item.braceAfter ? !item.closed : item.to == item.from + 2)
+            throw GiveUp{};
+        return EscapeMeaning::OneChar;
+    case 'b':
+    case 'B':
+    case 'A':
+    case 'z':
+    case 'Z': return EscapeMeaning::Assertion;
+    case 'G':
+    case 'K': return EscapeMeaning::MovesMatch;
+    default:
+        if (item.letter >= '1' && item.letter <= '9' && item.to == item.from + 2)
+            return EscapeMeaning::BackReference;
+        throw GiveUp{};
+    }
+}
+
+// The number of characters of a \Q..\E run; an empty one gives up.
+size_t quotedChars(std::string_view text)
+{
+    size_t chars = 0;
+    for (size_t j = 0; j < text.size(); ++chars)
+        nextCodePoint(text, j);
+    if (chars == 0)
+        throw GiveUp{};
+    return chars;
 }
 
 // What a part of a pattern (a branch or a group) tells about its matches.
@@ -159,13 +203,13 @@ struct Outcome {
 
 class Analyser {
 public:
-    explicit Analyser(std::string_view pattern) : p_(pattern) {}
+    explicit Analyser(std::string_view pattern) : p_(pattern), r_(pattern) {}
 
     std::optional<FactorSet> pattern(bool caseless)
     {
         try {
             Outcome o = alternation(caseless, 0);
-            if (i_ != p_.size())
+            if (r_.peek().kind != Kind::End)
                 return std::nullopt; // a ")" too many
             return o.set;
         } catch (const GiveUp&) {
@@ -329,16 +373,10 @@ private:
         bool moreThanOne = false;
     };
 
-    bool atEnd() const { return i_ >= p_.size(); }
-    char peek(size_t k = 0) const { return i_ + k < p_.size() ? p_[i_ + k] : '\0'; }
-
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-    static bool isAsciiAlnum(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-
     // A repeat after an item, with its lazy or possessive mark.
     Repeat repeat()
     {
-        const RepeatForm f = readRepeat(p_, i_);
+        const RepeatForm f = readRepeat(r_);
         Repeat r;
         r.present = f.present;
         r.min = static_cast<unsigned>(f.min);
@@ -361,62 +399,52 @@ private:
         repeat();
     }
 
-    // "[" at i_, read whole. For a short list of literal characters, the
+    // A class, its members read. For a short list of literal characters, the
     // texts it stands for (folded as the branch folds), and whether a letter
     // was folded; otherwise nothing.
-    std::optional<std::vector<std::string>> characterClass(bool caseless, bool& letters)
+    std::optional<std::vector<std::string>> characterClass(const PatternItem& item, bool caseless, bool& letters) const
     {
-        size_t j = i_ + 1;
-        bool simple = true;
+        if (!item.closed)
+            throw GiveUp{};
+        ClassReader reader(p_, item.from);
+        std::vector<ClassMember> members;
+        for (ClassMember m; reader.next(m);)
+            members.push_back(m);
+        bool simple = !reader.negated();
         std::vector<uint32_t> chars;
-        if (j < p_.size() && p_[j] == '^') {
-            simple = false;
-            ++j;
-        }
-        bool first = true;
-        for (;;) {
-            if (j >= p_.size())
-                throw GiveUp{};
-            const char c = p_[j];
-            if (c == ']' && !first)
-                break;
-            first = false;
-            if (c == '[' && j + 1 < p_.size() && (p_[j + 1] == ':' || p_[j + 1] == '.' || p_[j + 1] == '='))
-                throw GiveUp{};
-            uint32_t cp = 0;
-            bool literal = true;
-            if (c == '\\') {
-                if (j + 1 >= p_.size() || p_[j + 1] == 'Q' || p_[j + 1] == 'E')
-                    throw GiveUp{};
-                ++j;
-                literal = !isAsciiAlnum(p_[j]);
-                cp = nextCodePoint(p_, j);
-            } else {
-                cp = nextCodePoint(p_, j);
+        for (size_t k = 0; k < members.size();) {
+            const ClassMember& m = members[k];
+            requireFollowedMember(p_, m);
+            if (m.kind != ClassMember::Kind::Char) {
+                simple = false;
+                ++k;
+                continue;
             }
-            if (!literal) {
+            const uint32_t cp = m.cp;
+            const bool range = k + 2 < members.size() && members[k + 1].kind == ClassMember::Kind::Char
+                && !members[k + 1].escaped && members[k + 1].cp == '-';
+            if (!range) {
+                chars.push_back(cp);
+                ++k;
+                continue;
+            }
+            // A range; its end may be an escape, which ends the list.
+            const ClassMember& end = members[k + 2];
+            if (end.kind == ClassMember::Kind::Posix)
+                throw GiveUp{};
+            if (end.kind != ClassMember::Kind::Char || end.escaped) {
+                simple = false;
+                k += 2;
+                continue;
+            }
+            k += 3;
+            if (end.cp < cp || end.cp - cp >= kMaxClass) {
                 simple = false;
                 continue;
             }
-            if (j + 1 < p_.size() && p_[j] == '-' && p_[j + 1] != ']') {
-                // A range; its end may be an escape, which ends the list.
-                ++j;
-                if (p_[j] == '\\') {
-                    simple = false;
-                    continue;
-                }
-                const uint32_t last = nextCodePoint(p_, j);
-                if (last < cp || last - cp >= kMaxClass) {
-                    simple = false;
-                    continue;
-                }
-                for (uint32_t k = cp; k <= last; ++k)
-                    chars.push_back(k);
-                continue;
-            }
-            chars.push_back(cp);
+            for (uint32_t c = cp; c <= end.cp; ++c)
+                chars.push_back(c);
         }
-        i_ = j + 1;
         if (!simple || chars.empty())
             return std::nullopt;
         std::vector<std::string> texts;
@@ -442,186 +470,32 @@ private:
         return texts;
     }
 
-    uint32_t hexValue(size_t from, size_t to) const
+    // An escape that is no single character.
+    void escape(Branch& b, const PatternItem& item)
     {
-        uint32_t v = 0;
-        for (size_t k = from; k < to; ++k) {
-            const char c = p_[k];
-            uint32_t d;
-            if (isDigit(c))
-                d = static_cast<uint32_t>(c - '0');
-            else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-                d = static_cast<uint32_t>((c | 0x20) - 'a' + 10);
-            else
-                throw GiveUp{};
-            v = v * 16 + d;
-            if (v > 0x10FFFF)
-                throw GiveUp{};
-        }
-        return v;
-    }
-
-    // "\" at i_.
-    void escape(Branch& b)
-    {
-        if (i_ + 1 >= p_.size())
-            throw GiveUp{};
-        const char e = p_[i_ + 1];
-        if (!isAsciiAlnum(e)) {
-            size_t j = i_ + 1;
-            const uint32_t cp = nextCodePoint(p_, j);
-            i_ = j;
-            repeatedLiteral(b, cp);
-            return;
-        }
-        i_ += 2;
-        switch (e) {
-        case 't': repeatedLiteral(b, '\t'); return;
-        case 'n': repeatedLiteral(b, '\n'); return;
-        case 'r': repeatedLiteral(b, '\r'); return;
-        case 'f': repeatedLiteral(b, '\f'); return;
-        case 'a': repeatedLiteral(b, 0x07); return;
-        case 'e': repeatedLiteral(b, 0x1B); return;
-        case 'x': {
-            uint32_t cp;
-            if (peek() == '{') {
-                const size_t close = p_.find('}', i_);
-                if (close == std::string_view::npos || close == i_ + 1)
-                    throw GiveUp{};
-                cp = hexValue(i_ + 1, close);
-                i_ = close + 1;
-            } else {
-                size_t j = i_;
-                while (j < p_.size() && j < i_ + 2 && std::isxdigit(static_cast<unsigned char>(p_[j])))
-                    ++j;
-                cp = hexValue(i_, j);
-                i_ = j;
-            }
-            if (cp >= 0xD800 && cp <= 0xDFFF)
-                throw GiveUp{};
-            repeatedLiteral(b, cp);
-            return;
-        }
-        case 'Q': {
-            const size_t close = p_.find("\\E", i_);
-            const size_t end = close == std::string_view::npos ? p_.size() : close;
-            std::vector<uint32_t> chars;
-            for (size_t j = i_; j < end;)
-                chars.push_back(nextCodePoint(p_, j));
-            i_ = close == std::string_view::npos ? p_.size() : close + 2;
-            if (chars.empty())
-                throw GiveUp{};
-            for (size_t k = 0; k + 1 < chars.size(); ++k)
-                b.literal(chars[k], false);
-            repeatedLiteral(b, chars.back());
-            return;
-        }
-        case 'E': return;
-        case 'd':
-        case 'D':
-        case 'w':
-        case 'W':
-        case 's':
-        case 'S':
-        case 'h':
-        case 'H':
-        case 'v':
-        case 'V':
-        case 'R':
-        case 'X': repeatedUnknown(b); return;
-        case 'N':
-            if (peek() == '{')
-                throw GiveUp{};
-            repeatedUnknown(b);
-            return;
-        case 'p':
-        case 'P':
-            if (peek() == '{') {
-                const size_t close = p_.find('}', i_);
-                if (close == std::string_view::npos)
-                    throw GiveUp{};
-                i_ = close + 1;
-            } else if (i_ < p_.size() && isAsciiAlnum(peek())) {
-                ++i_;
-            } else {
-                throw GiveUp{};
-            }
-            repeatedUnknown(b);
-            return;
-        case 'b':
-        case 'B':
-        case 'A':
-        case 'z':
-        case 'Z':
-        case 'G':
-        case 'K':
+        switch (meaningOf(item)) {
+        case EscapeMeaning::Nothing: return;
+        case EscapeMeaning::Assertion:
+        case EscapeMeaning::MovesMatch:
             b.unknown();
-            if (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{')
-                throw GiveUp{};
+            noRepeat(r_);
             return;
-        default:
-            if (e >= '1' && e <= '9' && !isDigit(peek())) {
-                repeatedUnknown(b); // a back reference
-                return;
-            }
-            throw GiveUp{};
+        default: repeatedUnknown(b); return;
         }
     }
 
-    // "(" at i_.
-    void group(Branch& b, int depth)
+    void group(Branch& b, const PatternItem& open, int depth)
     {
-        if (depth > kMaxDepth)
-            throw GiveUp{};
-        ++i_;
-        enum { Capture, Look } kind = Capture;
+        const bool look = lookAround(open, depth);
         bool caseless = b.caseless();
-        if (peek() == '*') {
-            throw GiveUp{};
-        } else if (peek() == '?') {
-            ++i_;
-            const GroupOpening opening = readGroupOpening(p_, i_);
-            if (opening == GroupOpening::Comment)
-                return;
-            if (opening == GroupOpening::Look) {
-                kind = Look;
-            } else if (opening == GroupOpening::Options) {
-                // Option letters, for the rest of this group or for a group
-                // of their own.
-                bool on = true;
-                bool setCaseless = caseless;
-                for (;;) {
-                    const char c = peek();
-                    if (c == 'i') {
-                        setCaseless = on;
-                    } else if (c == '-') {
-                        on = false;
-                    } else if (c == '^') {
-                        setCaseless = false;
-                    } else if (c == 'm' || c == 's' || c == 'n' || c == 'U' || c == 'J') {
-                    } else if (c == ')') {
-                        ++i_;
-                        b.setCaseless(setCaseless);
-                        return;
-                    } else if (c == ':') {
-                        ++i_;
-                        caseless = setCaseless;
-                        break;
-                    } else {
-                        throw GiveUp{}; // extended mode, recursion, conditions, callouts...
-                    }
-                    ++i_;
-                }
-            }
-        }
+        if (open.group == PatternItem::Group::Options)
+            caseless = caselessAfter(open.text, caseless);
         const Outcome inner = alternation(caseless, depth + 1);
-        if (peek() != ')')
+        if (r_.next().kind != Kind::Close)
             throw GiveUp{};
-        ++i_;
-        if (kind == Look) {
+        if (look) {
             b.unknown();
-            if (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{')
-                throw GiveUp{};
+            noRepeat(r_);
             return;
         }
         const Repeat r = repeat();
@@ -636,16 +510,32 @@ private:
     Outcome branch(bool& caseless, int depth)
     {
         Branch b(caseless);
-        while (!atEnd()) {
-            const char c = peek();
-            if (c == '|' || c == ')')
+        for (;;) {
+            const Kind next = r_.peek().kind;
+            if (next == Kind::End || next == Kind::Alternative || next == Kind::Close)
                 break;
-            switch (c) {
-            case '\\': escape(b); break;
-            case '(': group(b, depth); break;
-            case '[': {
+            const PatternItem item = r_.next();
+            switch (item.kind) {
+            case Kind::Literal:
+                if (item.escaped ? item.letter == 'x' && !(item.closed && item.valid) : item.cp == '{')
+                    throw GiveUp{};
+                repeatedLiteral(b, item.cp);
+                break;
+            case Kind::Quoted: {
+                quotedChars(item.text);
+                std::vector<uint32_t> chars;
+                for (size_t j = 0; j < item.text.size();)
+                    chars.push_back(nextCodePoint(item.text, j));
+                for (size_t k = 0; k + 1 < chars.size(); ++k)
+                    b.literal(chars[k], false);
+                repeatedLiteral(b, chars.back());
+                break;
+            }
+            case Kind::Escape: escape(b, item); break;
+            case Kind::Open: group(b, item, depth); break;
+            case Kind::Class: {
                 bool letters = false;
-                const auto texts = characterClass(b.caseless(), letters);
+                const auto texts = characterClass(item, b.caseless(), letters);
                 const Repeat r = repeat();
                 if (texts && (!r.present || (r.min >= 1 && !r.moreThanOne)))
                     b.oneOf(*texts, letters);
@@ -653,28 +543,21 @@ private:
                     b.unknown();
                 break;
             }
-            case '.':
-                ++i_;
-                repeatedUnknown(b);
-                break;
-            case '^':
-            case '$':
-                ++i_;
+            case Kind::Any: repeatedUnknown(b); break;
+            case Kind::Anchor:
                 b.unknown();
-                if (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{')
+                noRepeat(r_);
+                break;
+            case Kind::Comment:
+                if (depth > kMaxDepth || !item.closed)
                     throw GiveUp{};
                 break;
-            case '*':
-            case '+':
-            case '?':
-            case '{': throw GiveUp{};
-            default: {
-                size_t j = i_;
-                const uint32_t cp = nextCodePoint(p_, j);
-                i_ = j;
-                repeatedLiteral(b, cp);
+            case Kind::Options:
+                if (depth > kMaxDepth)
+                    throw GiveUp{};
+                b.setCaseless(caselessAfter(item.text, b.caseless()));
                 break;
-            }
+            default: throw GiveUp{};
             }
         }
         caseless = b.caseless();
@@ -700,9 +583,9 @@ private:
                 else
                     all.exact.reset();
             }
-            if (peek() != '|')
+            if (r_.peek().kind != Kind::Alternative)
                 break;
-            ++i_;
+            r_.next();
         }
         if (all.set) {
             std::sort(all.set->begin(), all.set->end());
@@ -716,20 +599,20 @@ private:
     }
 
     std::string_view p_;
-    size_t i_ = 0;
+    PatternReader r_;
 };
 
 // The most characters a match of a pattern can span, read as the engine
 // reads the pattern; anything it does not follow gives up.
 class LengthReader {
 public:
-    explicit LengthReader(std::string_view pattern) : p_(pattern) {}
+    explicit LengthReader(std::string_view pattern) : r_(pattern) {}
 
     std::optional<size_t> read()
     {
         try {
             const size_t n = alternation(0);
-            if (i_ != p_.size() || n >= kUnbounded)
+            if (r_.peek().kind != Kind::End || n >= kUnbounded)
                 return std::nullopt;
             return n;
         } catch (const GiveUp&) {
@@ -743,219 +626,92 @@ private:
     static size_t plus(size_t a, size_t b) { return std::min(kUnbounded, a + b); }
     static size_t times(size_t a, size_t b) { return a == 0 || b == 0 ? 0 : a >= kUnbounded / b ? kUnbounded : a * b; }
 
-    bool atEnd() const { return i_ >= p_.size(); }
-    char peek(size_t k = 0) const { return i_ + k < p_.size() ? p_[i_ + k] : '\0'; }
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-    static bool isAsciiAlnum(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-    bool quantifierNext() const { return peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{'; }
-
     // The repeat after an item: its most repetitions (1 without one).
     size_t repeatMax()
     {
-        const RepeatForm f = readRepeat(p_, i_);
+        const RepeatForm f = readRepeat(r_);
         return f.unbounded ? kUnbounded : f.max;
     }
 
-    // An item that matches no text and takes no repeat.
-    size_t assertion()
+    // The characters an escape that is no single character matches; 0 for
+    // an assertion.
+    size_t escape(const PatternItem& item)
     {
-        if (quantifierNext())
-            throw GiveUp{};
-        return 0;
-    }
-
-    size_t escape()
-    {
-        if (i_ + 1 >= p_.size())
-            throw GiveUp{};
-        const char e = p_[i_ + 1];
-        if (!isAsciiAlnum(e)) {
-            size_t j = i_ + 1;
-            nextCodePoint(p_, j);
-            i_ = j;
-            return 1;
-        }
-        i_ += 2;
-        switch (e) {
-        case 't':
-        case 'n':
-        case 'r':
-        case 'f':
-        case 'a':
-        case 'e':
-        case 'd':
-        case 'D':
-        case 'w':
-        case 'W':
-        case 's':
-        case 'S':
-        case 'h':
-        case 'H':
-        case 'v':
-        case 'V': return 1;
-        case 'R': return 2; // CR LF
-        case 'x':
-            if (peek() == '{') {
-                const size_t close = p_.find('}', i_);
-                if (close == std::string_view::npos)
-                    throw GiveUp{};
-                i_ = close + 1;
-            } else {
-                for (int k = 0; k < 2 && std::isxdigit(static_cast<unsigned char>(peek())); ++k)
-                    ++i_;
-            }
-            return 1;
-        case 'N':
-            if (peek() == '{')
-                throw GiveUp{};
-            return 1;
-        case 'p':
-        case 'P':
-            if (peek() == '{') {
-                const size_t close = p_.find('}', i_);
-                if (close == std::string_view::npos)
-                    throw GiveUp{};
-                i_ = close + 1;
-            } else if (isAsciiAlnum(peek())) {
-                ++i_;
-            } else {
-                throw GiveUp{};
-            }
-            return 1;
-        case 'Q': {
-            const size_t close = p_.find("\\E", i_);
-            const size_t end = close == std::string_view::npos ? p_.size() : close;
-            size_t chars = 0;
-            for (size_t j = i_; j < end; ++chars)
-                nextCodePoint(p_, j);
-            i_ = close == std::string_view::npos ? p_.size() : close + 2;
-            if (chars == 0)
-                throw GiveUp{};
-            // A repeat that follows takes the last character alone.
-            return plus(chars - 1, times(1, repeatMax()));
-        }
-        case 'b':
-        case 'B':
-        case 'A':
-        case 'z':
-        case 'Z': return assertion();
+        switch (meaningOf(item)) {
+        case EscapeMeaning::OneChar: return 1;
+        case EscapeMeaning::LineBreak: return 2; // CR LF
+        case EscapeMeaning::Assertion: noRepeat(r_); return 0;
         default:
-            // \G and \K move what a match is, back references, octal codes,
-            // and everything else.
+            // \G and \K move what a match is; back references, \X, and \E
+            // out of place are not followed.
             throw GiveUp{};
         }
     }
 
-    size_t characterClass()
+    size_t characterClass(const PatternItem& item) const
     {
-        size_t j = i_ + 1;
-        if (j < p_.size() && p_[j] == '^')
-            ++j;
-        bool first = true;
-        for (;;) {
-            if (j >= p_.size())
-                throw GiveUp{};
-            const char c = p_[j];
-            if (c == ']' && !first)
-                break;
-            first = false;
-            if (c == '[' && j + 1 < p_.size() && (p_[j + 1] == ':' || p_[j + 1] == '.' || p_[j + 1] == '='))
-                throw GiveUp{};
-            if (c == '\\') {
-                if (j + 1 >= p_.size() || p_[j + 1] == 'Q' || p_[j + 1] == 'E')
-                    throw GiveUp{};
-                ++j;
-            }
-            nextCodePoint(p_, j);
-        }
-        i_ = j + 1;
+        if (!item.closed)
+            throw GiveUp{};
+        ClassReader reader(r_.pattern(), item.from);
+        for (ClassMember m; reader.next(m);)
+            requireFollowedMember(r_.pattern(), m);
         return 1;
     }
 
-    size_t group(int depth)
+    size_t group(const PatternItem& open, int depth)
     {
-        if (depth > kMaxDepth)
-            throw GiveUp{};
-        ++i_;
-        bool look = false;
-        if (peek() == '*') {
-            throw GiveUp{};
-        } else if (peek() == '?') {
-            ++i_;
-            const GroupOpening opening = readGroupOpening(p_, i_);
-            if (opening == GroupOpening::Comment)
-                return assertion();
-            if (opening == GroupOpening::Look) {
-                look = true;
-            } else if (opening == GroupOpening::Options) {
-                for (;;) {
-                    const char c = peek();
-                    if (c == ')') {
-                        ++i_;
-                        return assertion();
-                    }
-                    if (c == ':') {
-                        ++i_;
-                        break;
-                    }
-                    // Extended mode reads the pattern otherwise; recursion,
-                    // conditions and callouts are not followed.
-                    if (c != 'i' && c != 'm' && c != 's' && c != 'n' && c != 'U' && c != 'J' && c != '-' && c != '^')
-                        throw GiveUp{};
-                    ++i_;
-                }
-            }
-        }
+        const bool look = lookAround(open, depth);
         const size_t inner = alternation(depth + 1);
-        if (peek() != ')')
+        if (r_.next().kind != Kind::Close)
             throw GiveUp{};
-        ++i_;
-        if (look)
-            return assertion();
+        if (look) {
+            noRepeat(r_);
+            return 0;
+        }
         return times(inner, repeatMax());
     }
 
     size_t branch(int depth)
     {
         size_t total = 0;
-        while (!atEnd() && peek() != '|' && peek() != ')') {
-            const char c = peek();
-            size_t item = 0;
-            switch (c) {
-            case '\\':
-                // An escape reads its own repeat where it has to.
-                if (peek(1) == 'Q') {
-                    total = plus(total, escape());
-                    continue;
-                }
-                item = escape();
-                if (item == 0)
-                    continue;
+        for (;;) {
+            const Kind next = r_.peek().kind;
+            if (next == Kind::End || next == Kind::Alternative || next == Kind::Close)
                 break;
-            case '(': total = plus(total, group(depth)); continue;
-            case '[': item = characterClass(); break;
-            case '.':
-                ++i_;
-                item = 1;
+            const PatternItem item = r_.next();
+            size_t chars = 1;
+            switch (item.kind) {
+            case Kind::Literal:
+                if (item.escaped ? item.letter == 'x' && !item.closed : item.cp == '{')
+                    throw GiveUp{};
                 break;
-            case '^':
-            case '$':
-                ++i_;
-                assertion();
+            case Kind::Quoted:
+                // A repeat that follows takes the last character alone.
+                total = plus(total, plus(quotedChars(item.text) - 1, times(1, repeatMax())));
                 continue;
-            case '*':
-            case '+':
-            case '?':
-            case '{': throw GiveUp{};
-            default: {
-                size_t j = i_;
-                nextCodePoint(p_, j);
-                i_ = j;
-                item = 1;
+            case Kind::Escape:
+                chars = escape(item);
+                if (chars == 0)
+                    continue;
                 break;
+            case Kind::Open: total = plus(total, group(item, depth)); continue;
+            case Kind::Class: chars = characterClass(item); break;
+            case Kind::Any: break;
+            case Kind::Anchor: noRepeat(r_); continue;
+            case Kind::Comment:
+                if (depth > kMaxDepth || !item.closed)
+                    throw GiveUp{};
+                noRepeat(r_);
+                continue;
+            case Kind::Options:
+                if (depth > kMaxDepth)
+                    throw GiveUp{};
+                caselessAfter(item.text, false);
+                noRepeat(r_);
+                continue;
+            default: throw GiveUp{};
             }
-            }
-            total = plus(total, times(item, repeatMax()));
+            total = plus(total, times(chars, repeatMax()));
         }
         return total;
     }
@@ -965,15 +721,14 @@ private:
         size_t most = 0;
         for (;;) {
             most = std::max(most, branch(depth));
-            if (peek() != '|')
+            if (r_.peek().kind != Kind::Alternative)
                 break;
-            ++i_;
+            r_.next();
         }
         return most;
     }
 
-    std::string_view p_;
-    size_t i_ = 0;
+    PatternReader r_;
 };
 
 } // namespace

@@ -91,6 +91,8 @@ private slots:
     void caselessRulesOfEveryFoldedLetterAreSearched();
     void skippedOnlyWithoutFactors();
     void neverSkipsAMatch();
+    void classesEndWhereTheEngineEndsThem_data();
+    void classesEndWhereTheEngineEndsThem();
     void countsStayExactThroughEdits();
     void editsReachAsFarBackAsAFoldedFactor();
     void longestMatch_data();
@@ -371,6 +373,35 @@ void TestRuleFilter::neverSkipsAMatch()
 }
 
 // Counts updated from each replacement agree with a fresh count of the text.
+// A class holding "\\c" and the character after it ends where the engine
+// ends it, so the text after it is no factor read from inside it.
+void TestRuleFilter::classesEndWhereTheEngineEndsThem_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("control of ]") << "a[\\c]]bc"
+                                  << "a\u001Dbc";
+    QTest::newRow("control of \\") << "ab[\\c\\]cd]"
+                                   << "ab\u001Ccd]";
+    QTest::newRow("control of [") << "ab[\\c[:alpha:]cd"
+                                  << "ab:cd";
+}
+
+void TestRuleFilter::classesEndWhereTheEngineEndsThem()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    const PassRule rule = regexRule(str(pattern), true);
+    RegEx re;
+    re.Options.CaseSensitive = true;
+    re.SearchPattern = rule.search;
+    QVERIFY(engineMatches(re, str(text)));
+    RuleFilter filter({rule});
+    QVERIFY(filter.filteredRules() == 1);
+    filter.scan(str(text));
+    QVERIFY(filter.mayMatch(0));
+}
+
 void TestRuleFilter::countsStayExactThroughEdits()
 {
     // Characters of every length in bytes, ones whose fold is shorter, and

@@ -1,0 +1,180 @@
+// The one reader of pattern syntax: the items it cuts a pattern into, each
+// with the bytes it spans, for escapes, \Q..\E, classes and their members,
+// groups and what opens them, repeats with their bounds and marks, option
+// settings and extended mode.
+
+#include <QTest>
+
+#include <string>
+
+#include "platform/core/Text.h"
+#include "proofing/core/PatternReader.h"
+
+using namespace tv;
+
+namespace {
+
+std::string members(std::string_view p, const PatternItem& item)
+{
+    ClassReader reader(p, item.from);
+    std::string out = reader.negated() ? "[^" : "[";
+    for (ClassMember m; reader.next(m);) {
+        if (out.size() > 2 || (out.size() == 2 && out[1] != '^'))
+            out += ' ';
+        switch (m.kind) {
+        case ClassMember::Kind::Char: appendCodePoint(out, m.cp); break;
+        case ClassMember::Kind::Escape: out += "esc"; break;
+        case ClassMember::Kind::Posix: out += "posix"; break;
+        case ClassMember::Kind::Quoted: out += "quote"; break;
+        }
+    }
+    return out + (item.closed ? "]" : "…");
+}
+
+// The items of a pattern, one word each, after checking that they span the
+// pattern byte for byte.
+std::string items(std::string_view p)
+{
+    using Kind = PatternItem::Kind;
+    using Group = PatternItem::Group;
+    PatternReader reader(p);
+    std::string out;
+    size_t at = 0;
+    for (PatternItem it = reader.next();; it = reader.next()) {
+        if (it.from != at || it.to < it.from || (it.kind != Kind::End && it.to == it.from))
+            return "items apart at " + std::to_string(at);
+        at = it.to;
+        if (it.kind == Kind::End)
+            break;
+        if (!out.empty())
+            out += ' ';
+        const std::string_view source = p.substr(it.from, it.to - it.from);
+        switch (it.kind) {
+        case Kind::Literal:
+            if (it.valid)
+                appendCodePoint(out, it.cp == ' ' ? 0x2420 : it.cp); // a space as SYMBOL FOR SPACE
+            else
+                out += "!";
+            break;
+        case Kind::Quoted: out += "Q(" + std::string(it.text) + ")"; break;
+        case Kind::Escape: out += "esc(" + std::string(source) + (it.braceAfter ? "){" : ")"); break;
+        case Kind::Any: out += "any"; break;
+        case Kind::Class: out += members(p, it); break;
+        case Kind::Anchor: out += "anchor"; break;
+        case Kind::Alternative: out += "|"; break;
+        case Kind::Open: {
+            static const char* const names[]
+                = {"(", "(plain", "(named", "(look", "(nonatomic", "(options", "(if", "(verb", "(unknown"};
+            out += names[static_cast<int>(it.group)];
+            if (it.group == Group::Named || it.group == Group::Options)
+                out += ":" + std::string(it.text);
+            break;
+        }
+        case Kind::Close: out += ")"; break;
+        case Kind::Repeat:
+            out += "{" + std::to_string(it.min) + "," + (it.unbounded ? "" : std::to_string(it.max)) + "}";
+            out += it.plainBraces ? "" : "~";
+            break;
+        case Kind::Lazy: out += "lazy"; break;
+        case Kind::Possessive: out += "possessive"; break;
+        case Kind::Stray: out += "stray"; break;
+        case Kind::Comment: out += "comment"; break;
+        case Kind::Options: out += "set:" + std::string(it.text); break;
+        case Kind::Reference: out += "ref"; break;
+        case Kind::Callout: out += "callout"; break;
+        case Kind::Verb: out += "verb"; break;
+        case Kind::Space: out += "space"; break;
+        case Kind::End: break;
+        }
+    }
+    return at == p.size() ? out : "ends at " + std::to_string(at);
+}
+
+} // namespace
+
+class TestPatternReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void items_data();
+    void items();
+};
+
+void TestPatternReader::items_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+
+    // Repeats, their marks, and what is no repeat.
+    QTest::newRow("lazy") << "a*?b"
+                          << "a {0,} lazy b";
+    QTest::newRow("possessive, counted") << "a{2,3}+"
+                                         << "a {2,3} possessive";
+    QTest::newRow("optional, at least") << "a?b{2,}"
+                                        << "a {0,1} b {2,}";
+    QTest::newRow("brace that is no repeat") << "a{x}"
+                                             << "a { x }";
+    QTest::newRow("repeat of a repeat") << "a**a{2}{3}"
+                                        << "a {0,} stray a {2,2} {3,3}";
+    QTest::newRow("nothing to repeat") << "*a|?b"
+                                       << "stray a | stray b";
+    QTest::newRow("long bound") << "a{1000000}"
+                                << "a {1000000,1000000}~";
+    QTest::newRow("repeated group") << "(a)?"
+                                    << "( a ) {0,1}";
+    // Escapes.
+    QTest::newRow("characters") << "\\x{3042}\\x41\\t\\."
+                                << "あ A \t .";
+    QTest::newRow("no character") << "\\x{zz}\\x{110000}\\x{D800}"
+                                  << "! ! !";
+    QTest::newRow("classes and assertions") << "\\d+\\b?\\N{2}"
+                                            << "esc(\\d) {1,} esc(\\b) stray esc(\\N){ {2,2}";
+    QTest::newRow("properties") << "\\pL\\p{Han}\\p"
+                                << "esc(\\pL) esc(\\p{Han}){ esc(\\p)";
+    QTest::newRow("references") << "\\1\\12\\g{1}\\k<n>"
+                                << "esc(\\1) esc(\\12) esc(\\g{1}){ esc(\\k<n>)";
+    QTest::newRow("control and end") << "\\c?\\"
+                                     << "esc(\\c?) esc(\\)";
+    QTest::newRow("quoted") << "\\Qa*?\\E+?"
+                            << "Q(a*?) {1,} lazy";
+    QTest::newRow("empty quote leaves nothing to repeat") << "\\Q\\E?\\E"
+                                                          << "Q() stray esc(\\E)";
+    QTest::newRow("unclosed quote") << "\\Qa("
+                                    << "Q(a()";
+    // Classes.
+    QTest::newRow("class members") << "[]a-c\\d[:alpha:]\\Q]\\E\\-]x"
+                                   << "[] a - c esc posix quote -] x";
+    QTest::newRow("negated, control escape") << "[^\\c]]"
+                                             << "[^esc]";
+    QTest::newRow("not a POSIX name") << "[[:a]"
+                                      << "[[ : a]";
+    QTest::newRow("unclosed class") << "[ab\\"
+                                    << "[a b…";
+    // Groups and options.
+    QTest::newRow("groups") << "(?:a)(?<n>b)(?=c)(?<!d)"
+                            << "(plain a ) (named:n b ) (look c ) (look d )";
+    QTest::newRow("options") << "(?i:a)(?-i)(?^)"
+                             << "(options:i a ) set:-i set:^";
+    QTest::newRow("other forms") << "(?#x)(*UCP)(?R)(?C1)(*pla:a)(?*b)"
+                                 << "comment verb ref callout (verb a ) (nonatomic b )";
+    QTest::newRow("conditions") << "(?(1)a)(?(?=b)c)"
+                                << "(if a ) (if (look b ) c )";
+    QTest::newRow("unknown") << "(?~a)"
+                             << "(unknown ~ a )";
+    QTest::newRow("extended mode") << "(?x)a # c\n ?"
+                                   << "set:x a space space space {0,1}";
+    QTest::newRow("extended mode ends with its group") << "((?x)a )b ?"
+                                                       << "( set:x a space ) b ␠ {0,1}";
+    QTest::newRow("anchors") << "^a$"
+                             << "anchor a anchor";
+}
+
+void TestPatternReader::items()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(::items(pattern.toStdString())), expected);
+}
+
+QTEST_APPLESS_MAIN(TestPatternReader)
+#include "tst_patternreader.moc"
