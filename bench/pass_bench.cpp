@@ -478,10 +478,14 @@ int main(int argc, char** argv)
         for (const bool fast : {true, false}) {
             std::vector<double> many, one, cpu;
             for (int k = 0; k < 5; ++k) {
-                const Run m = runPass(app, twoThousand, fast, work + "/out/two" + std::to_string(k));
+                // Each mode saves into folders of its own: outputs that
+                // replace the other mode's would free a file each, and cost
+                // more than new ones.
+                const std::string run = (fast ? "fast" : "default") + std::to_string(k);
+                const Run m = runPass(app, twoThousand, fast, work + "/out/two-" + run);
                 many.push_back(m.seconds);
                 cpu.push_back(m.mainCpuSeconds);
-                one.push_back(runPass(app, joinedTwoFile, fast, work + "/out/joinedTwo" + std::to_string(k)).seconds);
+                one.push_back(runPass(app, joinedTwoFile, fast, work + "/out/joinedTwo-" + run).seconds);
             }
             auto median = [](std::vector<double> v) {
                 std::sort(v.begin(), v.end());
