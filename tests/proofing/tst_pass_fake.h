@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -147,7 +148,10 @@ private:
     AppState& app_;
 };
 
-// Runs a pass to its end, serving the event loop meanwhile.
+// Runs a pass to its end, serving the event loop meanwhile. A pass that has
+// not ended within a minute fails the test and is ended as the end of the
+// session ends it, so that it does not run on into the next test with this
+// one's state gone.
 inline std::shared_ptr<proof> runPass(AppState& app, std::shared_ptr<FakePassView> view)
 {
     auto pass = startProof(app, view);
@@ -155,6 +159,14 @@ inline std::shared_ptr<proof> runPass(AppState& app, std::shared_ptr<FakePassVie
     guard.start();
     while (!pass->isFinished() && guard.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!pass->isFinished()) {
+        QTest::qFail("the pass did not end", __FILE__, __LINE__);
+        app.quitRequested = true;
+        app.grepCancel = true;
+        guard.restart();
+        while (!pass->isFinished() && guard.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return pass;
 }
 

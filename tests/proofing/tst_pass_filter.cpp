@@ -10,7 +10,6 @@
 #include "platform/core/Errors.h"
 #include "proofing/core/RegEx.h"
 #include "support/TestServices.h"
-#include "support/Wait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -146,12 +145,8 @@ std::optional<Outcome> runPass(
     proof::filterRules = filtered;
     auto pass = test::runPass(app, view);
     proof::filterRules = true;
-    if (!pass->isFinished()) {
-        // Ended as the end of the session ends it, so that it does not run on
-        // into the next pass with this one's state gone.
-        app.quitRequested = true;
-        app.grepCancel = true;
-        test::waitFor([&] { return pass->isFinished(); }, 60000);
+    if (app.quitRequested) {
+        // It did not end in time, and runPass has ended it.
         FolderItem::overrideApplicationFolder("");
         Date::setFixedClock(std::nullopt);
         return std::nullopt;
