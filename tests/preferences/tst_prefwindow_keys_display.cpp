@@ -15,7 +15,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -37,16 +36,10 @@ namespace {
 // as soon as its state holds.
 constexpr int kWait = 30000;
 
-// A click where the user would click: the X server's pointer over that point
-// of the widget.
+// A click where the user would click, at that point of the widget.
 void click(QWidget* widget, QPoint at, int button = 1)
 {
-    const QPoint global = widget->mapToGlobal(at);
-    // (A move to where the pointer already is would wait for a motion that
-    // never comes.)
-    if (QCursor::pos() != global)
-        xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
-    xdotool({"click", QString::number(button)});
+    QVERIFY(tv::test::clickAt(widget->mapToGlobal(at), button));
 }
 
 void key(const QString& keys)
@@ -171,7 +164,7 @@ private slots:
         if (opening == QLatin1String("click")) {
             // The pointer off the list, where it highlights no row.
             const QRect list = box->view()->window()->geometry();
-            xdotool({"mousemove", "--sync", QString::number(list.left() - 40), QString::number(list.top() + 4)});
+            QVERIFY(tv::test::movePointer(QPoint(list.left() - 40, list.top() + 4)));
         }
         // What the box holds with its list open (an editable box takes the
         // row of its text as its own when the list opens).

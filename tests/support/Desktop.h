@@ -174,6 +174,18 @@ inline bool movePointer(QPoint to, int ms = 20000)
     return waitFor([&] { return pointerPosition() == to; }, ms, kDesktopPollMs);
 }
 
+// A click where the user would click: the X server's pointer moved over the
+// screen point `global` (waiting until it is there, never for a motion that
+// does not come when it is there already), then the button. False when the
+// pointer did not get there.
+inline bool clickAt(QPoint global, int button = 1)
+{
+    if (!movePointer(global))
+        return false;
+    xdotool({QStringLiteral("click"), QString::number(button)});
+    return true;
+}
+
 // The screen point of a window's top-left corner (inside the window
 // manager's frame), where xdotool's "mousemove --window" counts from.
 inline QPoint windowOrigin(const QString& id)

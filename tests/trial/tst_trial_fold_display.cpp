@@ -24,13 +24,10 @@ namespace {
 
 constexpr int kWait = 30000;
 
-// A click where the user would click: the X server's pointer over the
-// control's middle.
+// A click where the user would click, on the control's middle.
 void click(QWidget* control)
 {
-    const QPoint global = control->mapToGlobal(control->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
-    xdotool({"click", "1"});
+    QVERIFY(tv::test::clickAt(control->mapToGlobal(control->rect().center())));
 }
 
 QRect onScreen(const QWidget* w)

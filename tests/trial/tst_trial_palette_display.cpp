@@ -25,7 +25,6 @@
 using tv::grepWizardWindow;
 using tv::test::activateWindow;
 using tv::test::chooseFromLastMenu;
-using tv::test::movePointer;
 using tv::test::StartedShell;
 using tv::test::waitFor;
 using tv::test::waitForNoWindow;
@@ -46,8 +45,7 @@ void click(QWidget* control, QPoint at = QPoint(-1, -1))
 {
     if (at.x() < 0)
         at = control->rect().center();
-    QVERIFY(movePointer(control->mapToGlobal(at)));
-    xdotool({"click", "1"});
+    QVERIFY(tv::test::clickAt(control->mapToGlobal(at)));
 }
 
 void type(const QString& text)
@@ -221,8 +219,7 @@ void TestTrialPaletteDisplay::realProgram()
 
     // The triangle at 20, 324 unfolds it; Cmd+W closes it.
     QVERIFY(activateWindow(palette));
-    QVERIFY(movePointer(windowOrigin(palette) + QPoint(29, 333)));
-    xdotool({"click", "1"});
+    QVERIFY(tv::test::clickAt(windowOrigin(palette) + QPoint(29, 333)));
     QVERIFY2(
         waitFor([&] { return windowSize(palette) == QStringLiteral("778x496"); }), qPrintable(windowSize(palette)));
     key(QStringLiteral("ctrl+w"));
