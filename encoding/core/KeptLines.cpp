@@ -106,6 +106,12 @@ std::shared_ptr<const KeptLines> KeptLines::of(
                 owns[i].push_back({{}, true}); // across a cut
                 return false;
             }
+            // The text's last bytes may leave it in another state than the
+            // first: only the piece found where the text ends writes them.
+            if (end == text.size() && ahead[n].differs && !found[i].atEnd) {
+                owns[i].push_back({{}, true});
+                return false;
+            }
             cutsTaken = n + 1;
             const bool differs = std::any_of(
                 ahead.begin(), ahead.begin() + std::ptrdiff_t(cutsTaken), [](const Cut& c) { return c.differs; });

@@ -486,6 +486,9 @@ void TestTextEncoding::formsInChangedText_data()
     QTest::newRow("JIS controls in ASCII")
         << jis() << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\nx\n") << QByteArray("x") << QByteArray("い い")
         << QByteArray("\x1b$B$\"\x1b(B \x1b$B$\"\x1b(B\n\x1b$B$$\x1b(B \x1b$B$$\x1b(B\n");
+    QTest::newRow("JIS line ends in katakana, a line added at the end")
+        << jis() << QByteArray("\x1b(I\r\x1b(B\r\r\x1b(I\r") << QByteArray("\r\r\r\r") << QByteArray("\r\r\r\r\rx")
+        << QByteArray("\x1b(I\r\x1b(B\r\r\r\rx");
     QTest::newRow("UTF-7 plus sign") << utf7() << QByteArray("a+-$ b+ c\nx\n") << QByteArray("x") << QByteArray("d+ e")
                                      << QByteArray("a+-$ b+ c\nd+- e\n");
     QTest::newRow("UTF-7 lone plus") << utf7() << QByteArray("a+ b+-$\nx\n") << QByteArray("x") << QByteArray("d+ e")
