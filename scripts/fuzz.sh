@@ -16,6 +16,8 @@
 #       The form the test suite runs: ctest over the fuzz tests, each target
 #       over its corpus and regressions, then 20 s of fuzzing.
 #
+# With TESVORA_WERROR=ON (as CI runs it), warnings are errors.
+#
 # Targets: dictionary_editor, dictionary_pass, preferences, encodings,
 # expander, template, workspace, roundtrip. Build folder:
 # $TESVORA_FUZZ_BUILD, else build-fuzz.
@@ -31,7 +33,7 @@ fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTV_FUZZ=ON -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
+  -DTV_FUZZ=ON -DBUILD_TESTING=ON -DTV_WERROR="${TESVORA_WERROR:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"${TESVORA_FUZZ_JOBS:-4}" --target fuzzers
 
 if [ "${1:-}" = bounded ]; then
