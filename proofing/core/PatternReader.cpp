@@ -532,4 +532,18 @@ PatternItem PatternReader::group()
     return open(Group::Unknown, j, extended);
 }
 
+bool callsGroup(std::string_view pattern)
+{
+    PatternReader reader(pattern);
+    for (PatternItem it = reader.next(); it.kind != PatternItem::Kind::End; it = reader.next()) {
+        const std::string_view spelled = pattern.substr(it.from, it.to - it.from);
+        if (it.kind == PatternItem::Kind::Reference && !spelled.starts_with("(?P="))
+            return true;
+        if (it.kind == PatternItem::Kind::Escape && it.letter == 'g' && spelled.size() > 2
+            && (spelled[2] == '<' || spelled[2] == '\''))
+            return true;
+    }
+    return false;
+}
+
 } // namespace tv

@@ -128,6 +128,11 @@ private:
     PatternItem next_;
 };
 
+// Whether a pattern calls a group as a subroutine or recurses into itself:
+// (?R), (?1), (?-1), (?&name), (?P>name), \g<name>, \g'1'. Back references
+// ((?P=name), \1, \g{1}) are no calls.
+bool callsGroup(std::string_view pattern);
+
 // Whether the option of letter `option` is on after option letters such as
 // "i", "-x", "^i", when it was `before`.
 bool optionAfter(std::string_view letters, char option, bool before);

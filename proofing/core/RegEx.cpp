@@ -187,6 +187,11 @@ struct Compiled {
     // Machine code is made at the first match: a pass checks every rule's
     // pattern but searches only the rules that can match.
     bool jitTried = false;
+    // A pattern that calls a group runs on the interpreter: the machine code
+    // of a call that recurses without consuming anything looks back over its
+    // whole stack at every level (minutes on the 8 MB stack), where the
+    // interpreter gives up at once. Both give the same matches.
+    bool interpreted = false;
 
     Compiled() = default;
     Compiled(const Compiled&) = delete;
@@ -231,6 +236,7 @@ std::unique_ptr<Compiled> compilePattern(const std::string& pattern, uint32_t fl
     if (!entry->code)
         throw RegExException(
             "the pattern does not compile (at byte " + std::to_string(errorOffset) + "): " + pcre2Message(error));
+    entry->interpreted = callsGroup(source);
     pcre2_pattern_info(entry->code, PCRE2_INFO_CAPTURECOUNT, &entry->groupCount);
     pcre2_pattern_info(entry->code, PCRE2_INFO_MAXLOOKBEHIND, &entry->maxLookBehind);
     // PCRE2 gives the longest single look-behind; a look-behind nested in
@@ -345,7 +351,7 @@ private:
                 continue;
             try {
                 slot.result = compilePattern(slot.wanted.pattern, slot.wanted.flags, context);
-                if (slot.wanted.machineCode) {
+                if (slot.wanted.machineCode && !slot.result->interpreted) {
                     pcre2_jit_compile(slot.result->code, PCRE2_JIT_COMPLETE);
                     slot.result->jitTried = true;
                 }
@@ -466,7 +472,8 @@ struct RegEx::Impl {
     {
         if (!c.jitTried) {
             // Without JIT support the interpreter serves; both give the same matches.
-            pcre2_jit_compile(c.code, PCRE2_JIT_COMPLETE);
+            if (!c.interpreted)
+                pcre2_jit_compile(c.code, PCRE2_JIT_COMPLETE);
             c.jitTried = true;
         }
         if (!starts)

@@ -98,6 +98,8 @@ class TestPatternReader : public QObject {
 private slots:
     void items_data();
     void items();
+    void callsGroup_data();
+    void callsGroup();
 };
 
 void TestPatternReader::items_data()
@@ -174,6 +176,41 @@ void TestPatternReader::items()
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(::items(pattern.toStdString())), expected);
+}
+
+// The patterns that call a group run on the interpreter; every spelling of a
+// call counts, and what only looks like one does not.
+void TestPatternReader::callsGroup_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("calls");
+
+    QTest::newRow("the whole pattern") << "|(?R)" << true;
+    QTest::newRow("the whole pattern by number") << "|(?0)" << true;
+    QTest::newRow("a group by number") << "(a)(?1)" << true;
+    QTest::newRow("a group counted back") << "(a)(?-1)" << true;
+    QTest::newRow("a group counted on") << "(?+1)(a)" << true;
+    QTest::newRow("a group by name") << "(?<n>a)(?&n)" << true;
+    QTest::newRow("a group by name, Python form") << "(?P<n>a)(?P>n)" << true;
+    QTest::newRow("\\g with angle brackets") << "(a)\\g<1>" << true;
+    QTest::newRow("\\g with quotes") << "(?<n>a)\\g'n'" << true;
+    QTest::newRow("inside a group") << "x(?:a|(?R))" << true;
+    QTest::newRow("a back reference by name") << "(?P<n>a)(?P=n)" << false;
+    QTest::newRow("a back reference by number") << "(a)\\1" << false;
+    QTest::newRow("\\g with braces") << "(a)\\g{1}" << false;
+    QTest::newRow("\\k with angle brackets") << "(?<n>a)\\k<n>" << false;
+    QTest::newRow("an option setting") << "(?-i)a" << false;
+    QTest::newRow("in a class") << "[(?R)]" << false;
+    QTest::newRow("quoted") << "\\Q(?R)\\E" << false;
+    QTest::newRow("escaped") << "\\(?R\\)" << false;
+    QTest::newRow("a condition on recursion") << "(?(R)a|b)" << false;
+}
+
+void TestPatternReader::callsGroup()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, calls);
+    QCOMPARE(tv::callsGroup(pattern.toStdString()), calls);
 }
 
 QTEST_APPLESS_MAIN(TestPatternReader)

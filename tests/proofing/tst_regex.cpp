@@ -167,6 +167,14 @@ void TestRegEx::replaceAll_data()
     QTest::newRow("empty match in Japanese")
         << QByteArray("あい") << QByteArray("") << QByteArray("GE") << QByteArray("|") << QByteArray("|あ|い|") << 3;
 
+    // Calls of groups, which run on the interpreter.
+    QTest::newRow("balanced parentheses") << QByteArray("a(b(c)d)e(f") << QByteArray("\\((?:[^()]|(?R))*\\)")
+                                          << QByteArray("G") << QByteArray("[$&]") << QByteArray("a[(b(c)d)]e(f") << 1;
+    QTest::newRow("a call that loops without consuming")
+        << QByteArray("ab") << QByteArray("|(?0)") << QByteArray("GE") << QByteArray("-") << QByteArray("-a-b-") << 3;
+    QTest::newRow("a group called by name") << QByteArray("12-345") << QByteArray("(?<d>\\d+)-(?&d)") << QByteArray("G")
+                                            << QByteArray("<$1>") << QByteArray("<12>") << 1;
+
     // Replacement patterns.
     QTest::newRow("$0 and $&") << QByteArray("abc") << QByteArray("b") << QByteArray("G") << QByteArray("[$0$&]")
                                << QByteArray("a[bb]c") << 1;
