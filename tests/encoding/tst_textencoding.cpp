@@ -135,6 +135,7 @@ void TestTextEncoding::decode_data()
     QTest::newRow("JIS 1978 set") << jis() << QByteArray("\x1b$@$\"\x1b(B") << QByteArray("あ");
     QTest::newRow("JIS Roman reads as ASCII") << jis() << QByteArray("\x1b(J\\~\x1b(B") << QByteArray("\\~");
     QTest::newRow("JIS katakana") << jis() << QByteArray("\x1b(I1_\x1b(B") << QByteArray("ｱﾟ");
+    QTest::newRow("JIS Latin-1 by single shift") << jis() << QByteArray("a\x1b.A\x1bN%b") << QByteArray("a¥b");
     QTest::newRow("JIS X 0212, detector form") << jis() << QByteArray("\x1b$D0)\x1b(B") << QByteArray("丨");
     QTest::newRow("JIS X 0212, -2 form") << jis() << QByteArray("\x1b$(D0)\x1b(B") << QByteArray("丨");
     QTest::newRow("JIS line ends") << jis() << QByteArray("\x1b$B$\"\x1b(B\r\n") << QByteArray("あ\r\n");
@@ -287,7 +288,6 @@ void TestTextEncoding::unencodable_data()
     QTest::newRow("EUC language tag") << euc() << utf8Of(0xE007F);
 
     QTest::newRow("JIS raw ESC") << jis() << QByteArray("a\x1b(Bb");
-    QTest::newRow("JIS yen sign") << jis() << QByteArray("¥");
     QTest::newRow("JIS overline") << jis() << QByteArray("‾");
     QTest::newRow("JIS language tag") << jis() << utf8Of(0xE0001);
     QTest::newRow("JIS emoji") << jis() << QByteArray("あ😀");
@@ -322,6 +322,9 @@ void TestTextEncoding::roundTrip_data()
     }
     QTest::newRow("EUC JIS X 0212") << euc() << supplementary << true;
     QTest::newRow("JIS JIS X 0212") << jis() << supplementary << false;
+    // The yen sign in the -2 form's Latin-1 set, beside a backslash, kanji,
+    // half-width katakana and a control.
+    QTest::newRow("JIS yen sign") << jis() << QByteArray("¥100\\¥ 円¥ｱ¥\t¥¥\r¥") << true;
     for (const TextEncoding* e :
         {utf16(true, false), utf16(true, true), utf16(false, false), utf16(false, true), utf8()}) {
         QTest::addRow("%s Japanese", qPrintable(label(e))) << e << kJapanese << true;
