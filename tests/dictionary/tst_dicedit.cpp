@@ -107,6 +107,15 @@ std::string rulesFile(const std::vector<std::string>& lines, const std::string& 
     return out;
 }
 
+// A dictionary of n rules "r0" to "r<n-1>", each replaced by "x".
+std::string numberedRules(int n)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i)
+        lines.push_back("r" + std::to_string(i) + "\tx");
+    return rulesFile(lines);
+}
+
 } // namespace
 
 class TestDicEdit : public QObject {
@@ -664,10 +673,7 @@ private slots:
     void rowsTintedByTheirNumber()
     {
         StartedShell s;
-        std::vector<std::string> lines;
-        for (int i = 0; i < 30; ++i)
-            lines.push_back("r" + std::to_string(i) + "\tx");
-        writeFile(s.dictFolder() + "/a.dict", rulesFile(lines));
+        writeFile(s.dictFolder() + "/a.dict", numberedRules(30));
         Editor ed(s, "a.dict");
         ed.list()->scrollTo(ed.e->rules().index(1, 0), QAbstractItemView::PositionAtTop);
         QApplication::processEvents();
@@ -797,10 +803,7 @@ private slots:
     void dropRowFollowsTheRowsOnScreen()
     {
         StartedShell s;
-        std::vector<std::string> lines;
-        for (int i = 0; i < 40; ++i)
-            lines.push_back("r" + std::to_string(i) + "\tx");
-        writeFile(s.dictFolder() + "/a.dict", rulesFile(lines));
+        writeFile(s.dictFolder() + "/a.dict", numberedRules(40));
         Editor ed(s, "a.dict");
         ed.list()->scrollTo(ed.e->rules().index(10, 0), QAbstractItemView::PositionAtTop);
         QApplication::processEvents();
@@ -829,10 +832,7 @@ private slots:
         QFETCH(bool, move);
         QFETCH(int, at);
         StartedShell s;
-        std::vector<std::string> lines;
-        for (int i = 0; i < 40; ++i)
-            lines.push_back("r" + std::to_string(i) + "\tx");
-        writeFile(s.dictFolder() + "/a.dict", rulesFile(lines));
+        writeFile(s.dictFolder() + "/a.dict", numberedRules(40));
         Editor ed(s, "a.dict");
         std::unique_ptr<QMimeData> data;
         if (move) {
