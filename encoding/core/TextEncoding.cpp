@@ -368,7 +368,7 @@ constexpr CodeRange kLostInShiftJIS[] = {{0xA5, 0xA5}, {0x2014, 0x2014}, {0x203E
 constexpr CodeRange kLostInEUCJP[] = {{0xA5, 0xA5}, {0x203E, 0x203E}, {0xE0000, 0xE007F}};
 // A raw ESC would be written as is and read back as a broken escape sequence.
 // ISO-2022-JP writes the yen sign in the -2 form's Latin-1 set instead
-// (yenSignsInLatin1()).
+// (tidyJisEscapes()).
 constexpr CodeRange kLostInISO2022JP[] = {{0x1B, 0x1B}, {0x203E, 0x203E}, {0xE0000, 0xE007F}};
 
 constexpr unsigned char firstByteOf(uint32_t cp)
@@ -775,50 +775,23 @@ public:
     }
 };
 
-// glibc writes the yen sign in JIS X 0201 Roman (ESC ( J, then 0x5C), which
-// this program reads as ASCII, a backslash. Each is written instead as the
-// -2 form's Latin-1 character (ESC . A, then ESC N and 0x25), which reads
-// back as the yen sign; the rest of such a run is ASCII. (The overline, 0x7E
-// there, is refused before.) True when something was rewritten.
-bool yenSignsInLatin1(std::string& bytes)
+// Drops each designation that another follows at once, or that names the
+// set already in use. glibc writes the yen sign in JIS X 0201 Roman (ESC ( J,
+// then 0x5C), which this program reads as ASCII, a backslash: each is written
+// instead as the -2 form's Latin-1 character (ESC . A, then ESC N and 0x25),
+// which reads back as the yen sign, and the rest of such a run as ASCII. (The
+// overline, 0x7E there, is refused before.)
+void tidyJisEscapes(std::string& bytes)
 {
-    if (bytes.find("\x1B(J") == std::string::npos)
-        return false;
     std::string out;
     out.reserve(bytes.size() + 16);
+    std::string_view current = "\x1B(B";
     bool roman = false;
     const std::string_view s = bytes;
     for (size_t i = 0; i < s.size();) {
         if (const size_t n = designationAt(s, i)) {
             roman = s.substr(i, n) == "\x1B(J";
-            out += roman ? std::string_view("\x1B(B") : s.substr(i, n);
-            i += n;
-        } else if (s[i] == '\x1B' && i + 1 < s.size() && s[i + 1] == 'N') {
-            const size_t shifted = std::min<size_t>(3, s.size() - i); // single shift 2 and its character
-            out += s.substr(i, shifted);
-            i += shifted;
-        } else if (roman && s[i] == '\\') {
-            out += "\x1B.A\x1BN%";
-            ++i;
-        } else {
-            out += s[i++];
-        }
-    }
-    bytes.swap(out);
-    return true;
-}
-
-// Drops each designation that another follows at once, or that names the
-// set already in use.
-void tidyJisEscapes(std::string& bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    std::string_view current = "\x1B(B";
-    const std::string_view s = bytes;
-    for (size_t i = 0; i < s.size();) {
-        if (const size_t n = designationAt(s, i)) {
-            const std::string_view d = s.substr(i, n);
+            const std::string_view d = roman ? std::string_view("\x1B(B") : s.substr(i, n);
             if (!(i + n < s.size() && designationAt(s, i + n)) && d != current) {
                 out += d;
                 current = d;
@@ -828,6 +801,9 @@ void tidyJisEscapes(std::string& bytes)
             const size_t shifted = std::min<size_t>(3, s.size() - i); // single shift 2 and its character
             out += s.substr(i, shifted);
             i += shifted;
+        } else if (roman && s[i] == '\\') {
+            out += "\x1B.A\x1BN%";
+            ++i;
         } else {
             out += s[i++];
         }
@@ -1624,7 +1600,7 @@ std::string TextEncoding::encodeCharacters(std::string_view utf8, const TextForm
         std::string out
             = encodeOrFail(name(), Conv::ToJIS, utf8, utf8.size() + utf8.size() / 8 + 16, {}, &windowsForms);
         requireHoldable(name(), utf8, kLostInISO2022JP, kLostInISO2022JPFirst);
-        if (yenSignsInLatin1(out) || windowsForms.marked)
+        if (windowsForms.marked || out.find("\x1B(J") != std::string::npos)
             tidyJisEscapes(out);
         if (forms && forms->jisControls_)
             keepJisControlsInSet(out);
