@@ -99,18 +99,6 @@ QPoint framedTopLeft(const QString& id)
     return QPoint(x - extents.value(0).trimmed().toInt(), y - extents.value(2).trimmed().toInt());
 }
 
-// The program's frame window, and the editor Ctrl+E opens there on the
-// current dictionary, a.dict.
-void openEditor(QString& frame, QString& editor)
-{
-    frame = waitForWindow(QStringLiteral("^Tesvora$"));
-    QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
-    QVERIFY(activateWindow(frame));
-    xdotool({"key", "ctrl+e"});
-    editor = waitForWindow(QStringLiteral("a.dict"));
-    QVERIFY2(!editor.isEmpty(), "the editor did not open");
-}
-
 // Ends the program however the test ends.
 struct Running {
     QProcess& p;
@@ -123,6 +111,31 @@ struct Running {
     }
 };
 
+// The real program with one dictionary, a.dict, its frame window, and the
+// editor Ctrl+E opens there on that dictionary, the current one.
+struct EditorOnScreen {
+    StartedProgram program{QStringLiteral("tst_dicedit_display")};
+    Running running{program.process};
+    QString frame, editor;
+
+    QString dict() const { return program.path(QStringLiteral("app/Dictionary/a.dict")); }
+    // With the dictionary's bytes; the test has failed when the program or
+    // the editor did not show.
+    void open(const QByteArray& bytes)
+    {
+        QVERIFY(QDir().mkpath(program.path(QStringLiteral("app/Dictionary"))));
+        writeAll(dict(), bytes);
+        QVERIFY(program.start());
+        frame = waitForWindow(QStringLiteral("^Tesvora$"));
+        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
+        // "選択中の辞書": the current dictionary is the only one, a.dict.
+        xdotool({"key", "ctrl+e"});
+        editor = waitForWindow(QStringLiteral("a.dict"));
+        QVERIFY2(!editor.isEmpty(), "the editor did not open");
+    }
+};
+
 } // namespace
 
 class TestDicEditDisplay : public QObject {
@@ -131,35 +144,15 @@ class TestDicEditDisplay : public QObject {
 private slots:
     void openEditSaveReopen()
     {
-        QTemporaryDir dir(QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_dicedit_display-XXXXXX"));
-        QVERIFY(dir.isValid());
-        const QString app = dir.path() + QStringLiteral("/app");
-        QVERIFY(QDir().mkpath(app + QStringLiteral("/Dictionary")));
-        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/config")));
-        QVERIFY(QFile::copy(QStringLiteral(TV_PROGRAM), app + QStringLiteral("/tesvora")));
-        QFile::setPermissions(app + QStringLiteral("/tesvora"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString dict = app + QStringLiteral("/Dictionary/a.dict");
         const QByteArray header = "Tesvora Dictionary,200,150,600,420,UTF8\r";
-        writeAll(dict, header + "K\tk\t--------\tc\r");
-
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(dir.path());
-        program.start(app + QStringLiteral("/tesvora"), {});
-        QVERIFY(program.waitForStarted());
-        Running running{program};
-
-        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
-        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
-        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
-        // "選択中の辞書": the current dictionary is the only one, a.dict.
-        xdotool({"key", "ctrl+e"});
+        EditorOnScreen run;
+        run.open(header + "K\tk\t--------\tc\r");
+        if (QTest::currentTestFailed())
+            return;
+        const QString dict = run.dict();
+        const QString frame = run.frame;
         const QString title = QStringLiteral("a.dict");
-        QString editor = waitForWindow(title);
-        QVERIFY2(!editor.isEmpty(), "the editor did not open");
+        QString editor = run.editor;
         QVERIFY2(activateWindow(editor), "the editor did not take the focus");
         const QString savedTitle = windowTitle(editor);
         // Unsaved changes mark the title.
@@ -216,8 +209,8 @@ private slots:
         const QByteArray moved = header + "abc\txyz\t--------\t\rK\tk\t--------\tc\r";
         QVERIFY2(fileBecomes(dict, moved), readAll(dict).constData());
 
-        program.terminate();
-        QVERIFY(program.waitForFinished(20000));
+        run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
     }
 
     // A dictionary with a line the reader cannot split: the notice on it
@@ -225,15 +218,11 @@ private slots:
     // it would block another window's menus unseen.
     void formatNoticeStandsAboveItsEditor()
     {
-        StartedProgram program(QStringLiteral("tst_dicedit_display"));
-        QVERIFY(QDir().mkpath(program.path(QStringLiteral("app/Dictionary"))));
-        writeAll(program.path(QStringLiteral("app/Dictionary/a.dict")), "a\tb\rjunk\r");
-        QVERIFY(program.start());
-        Running running{program.process};
-        QString frame, editor;
-        openEditor(frame, editor);
+        EditorOnScreen run;
+        run.open("a\tb\rjunk\r");
         if (QTest::currentTestFailed())
             return;
+        const QString frame = run.frame, editor = run.editor;
         QString notice;
         QVERIFY2(waitFor([&] {
             QSet<QString> shown = windowsNamed(QStringLiteral("^Tesvora$"));
@@ -262,24 +251,19 @@ private slots:
         const QString transient = QString::fromUtf8(xprop.readAllStandardOutput());
         QVERIFY2(transient.contains(QStringLiteral("0x") + QString::number(editor.toULongLong(), 16)),
             qPrintable(transient));
-        program.process.terminate();
-        QVERIFY(program.process.waitForFinished(20000));
+        run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
     }
 
     // A frame stored above the screen's top (or left of its left edge) is
     // held to the screen: the title bar and the menus are in reach.
     void frameAboveTheScreenIsHeldToIt()
     {
-        StartedProgram program(QStringLiteral("tst_dicedit_display"));
-        QVERIFY(QDir().mkpath(program.path(QStringLiteral("app/Dictionary"))));
-        writeAll(program.path(QStringLiteral("app/Dictionary/a.dict")),
-            "Tesvora Dictionary,-200,-300,600,420,UTF8\rK\tk\t--------\t\r");
-        QVERIFY(program.start());
-        Running running{program.process};
-        QString frame, editor;
-        openEditor(frame, editor);
+        EditorOnScreen run;
+        run.open("Tesvora Dictionary,-200,-300,600,420,UTF8\rK\tk\t--------\t\r");
         if (QTest::currentTestFailed())
             return;
+        const QString editor = run.editor;
         QPoint place;
         QVERIFY2(waitFor(
                      [&] {
@@ -288,8 +272,8 @@ private slots:
                      },
                      10000),
             qPrintable(QStringLiteral("the editor's frame stands at %1,%2").arg(place.x()).arg(place.y())));
-        program.process.terminate();
-        QVERIFY(program.process.waitForFinished(20000));
+        run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
     }
 };
 
