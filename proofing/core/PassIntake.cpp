@@ -162,7 +162,8 @@ void addRecentDocument(std::array<std::string, 10>& list, const std::string& ent
         entries.push_back(std::move(e));
     size_t drop = 10;
     for (size_t i = 1; i <= 10; ++i) {
-        if (textEquals(entries[i], entry)) {
+        // Paths name files by their bytes: A.txt and a.txt are two files.
+        if (entries[i] == entry) {
             drop = i;
             break;
         }

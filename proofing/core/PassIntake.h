@@ -55,7 +55,7 @@ TakenFile takeInFile(const FolderItem& file, const detectKanji& detector);
 TakenFile takeInBytes(std::string bytes, const detectKanji& detector);
 
 // The recent-documents list after a file was taken in: the entry first, its
-// older copy (compared ignoring case) or else the oldest entry dropped.
+// older copy (the same bytes) or else the oldest entry dropped.
 void addRecentDocument(std::array<std::string, 10>& list, const std::string& entry);
 
 // "display name" TAB "absolute path".

@@ -502,7 +502,9 @@ void TestPassText::recentDocuments_data()
     QTest::newRow("new with free places") << QStringList{"a", "b", "", "", "", "", "", "", "", ""} << "x"
                                           << QStringList{"x", "a", "b", "", "", "", "", "", "", ""};
     QTest::newRow("same but for case") << QStringList{"a", "Memo", "", "", "", "", "", "", "", ""} << "memo"
-                                       << QStringList{"memo", "a", "", "", "", "", "", "", "", ""};
+                                       << QStringList{"memo", "a", "Memo", "", "", "", "", "", "", ""};
+    QTest::newRow("other file, case only") << QStringList{"a.txt\t/d/a.txt", "", "", "", "", "", "", "", "",
+        ""} << "A.txt\t/d/A.txt" << QStringList{"A.txt\t/d/A.txt", "a.txt\t/d/a.txt", "", "", "", "", "", "", "", ""};
 }
 
 void TestPassText::recentDocuments()
