@@ -90,10 +90,12 @@ std::string outputBytes(std::string text, LineEnd form, const TextEncodingRef& e
 
 std::string outputName(std::string_view displayName, std::string_view expanded)
 {
+    // The extension is what follows the last ".": it is the file's type here,
+    // and the input filter reads it there, so an output keeps it last.
     std::string base(displayName), ext;
-    if (CountFields(displayName, ".") == 2) {
-        base = NthField(displayName, ".", 1);
-        ext = NthField(displayName, ".", 2);
+    if (size_t dot = displayName.rfind('.'); dot != std::string_view::npos) {
+        base = std::string(displayName.substr(0, dot));
+        ext = std::string(displayName.substr(dot + 1));
     }
     const std::string suffix = NthField(expanded, "\t", 1);
     const std::string prefix = NthField(expanded, "\t", 2);

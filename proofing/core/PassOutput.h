@@ -29,8 +29,8 @@ std::string encodeFromUtf8(std::string_view text, const TextEncodingRef& encodin
 std::string outputBytes(std::string text, LineEnd form, const TextEncodingRef& encoding, const TextForms* forms);
 
 // The output name: prefix, base and suffix, then "." and the extension when
-// there is one. Only a name with exactly one "." is split into base and
-// extension; a non-empty new extension replaces the old one. `expanded` is
+// there is one. A name is split at its last "." into base and extension; a
+// non-empty new extension replaces the old one. `expanded` is
 // the template after its date and time tokens: suffix TAB prefix TAB new
 // extension, a missing field counting as empty.
 std::string outputName(std::string_view displayName, std::string_view expanded);

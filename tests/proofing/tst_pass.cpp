@@ -1025,7 +1025,7 @@ void TestPass::saving_data()
                               << ""
                               << "[fixed]"
                               << "a.b.txt"
-                              << "in/a.b.txt[fixed]";
+                              << "in/a.b[fixed].txt";
     QTest::newRow("date tokens") << "sameplace"
                                  << ""
                                  << "_[年][00月][00日]-[hour][min]"

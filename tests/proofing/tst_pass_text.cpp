@@ -299,13 +299,25 @@ void TestPassText::outputName_data()
                                    << "memo[fixed]";
     QTest::newRow("two dots") << "a.b.txt"
                               << "[fixed]"
-                              << "a.b.txt[fixed]";
+                              << "a.b[fixed].txt";
+    QTest::newRow("numbered chapter") << "chapter.1.txt"
+                                      << "[fixed]"
+                                      << "chapter.1[fixed].txt";
+    QTest::newRow("numbered chapter, new extension") << "chapter.1.txt"
+                                                     << "[fixed]\t\thtml"
+                                                     << "chapter.1[fixed].html";
+    QTest::newRow("two dots, the last at the end") << "a.b."
+                                                   << "[fixed]"
+                                                   << "a.b[fixed]";
+    QTest::newRow("hidden name") << ".memo"
+                                 << "[fixed]"
+                                 << "[fixed].memo";
     QTest::newRow("all three fields") << "memo.txt"
                                       << "_ok\tnew_\thtml"
                                       << "new_memo_ok.html";
     QTest::newRow("new extension after two dots") << "a.b.txt"
                                                   << "\t\thtml"
-                                                  << "a.b.txt.html";
+                                                  << "a.b.html";
     QTest::newRow("new extension added") << "memo"
                                          << "\t\thtml"
                                          << "memo.html";
