@@ -245,9 +245,12 @@ void App::buildDictionaryMenus()
         empty.CreateTextFile()->Close();
         empty.setMacCreator("Tv9x");
         empty.setMacType("dict");
-        menuBar_->addArrayMember("dicList")->setText("新規辞書.dict");
+        MenuItem* only = menuBar_->addArrayMember("dicList");
+        only->setText("新規辞書.dict");
+        // Ctrl+1 now, as every later start gives it.
+        only->setCommandKey("1");
         menuBar_->addArrayMember("dicEditList")->setText("新規辞書.dict");
-        menuBar_->item("dicList", 1)->setChecked(true);
+        only->setChecked(true);
         prefDefaultDic = "新規辞書.dict";
         dicMenuNo = 1;
         listing.current = 1;
@@ -506,21 +509,31 @@ bool App::_newdic_Action()
     // listed nor made current.
     writeFileSafely(file, "", "dict", "Tv9x");
     std::string name = file.Name();
-    MenuItem* choose = menuBar_->addArrayMember("dicList");
-    MenuItem* edit = menuBar_->addArrayMember("dicEditList");
-    if (!choose || !edit)
+    MenuItem* last = menuBar_->addArrayMember("dicList");
+    MenuItem* lastEdit = menuBar_->addArrayMember("dicEditList");
+    if (!last || !lastEdit)
         throw NilObjectException("no dictionary menu");
-    choose->setText(name);
-    edit->setText(name);
     ++dicMenuNo;
+    // The new name takes its place in the name order that start-up lists the
+    // folder in, so the menus and Ctrl+1 .. Ctrl+9 stay as the next start
+    // makes them: the names after it move down one, the keys stay with the
+    // positions. No yield until the lists agree again.
+    int place = dicMenuNo;
+    for (; place > 1 && dicList(place - 1).Text() > name; --place) {
+        dicList(place).setText(dicList(place - 1).Text());
+        dicEditList(place).setText(dicEditList(place - 1).Text());
+    }
+    MenuItem& choose = dicList(place);
+    choose.setText(name);
+    dicEditList(place).setText(name);
+    if (dicMenuNo < 10)
+        last->setCommandKey(Str(static_cast<int64_t>(dicMenuNo)));
     for (int i = 1; i <= dicMenuNo; ++i) {
         dicList(i).setChecked(false);
         yieldToOthers();
     }
-    if (dicMenuNo < 10)
-        choose->setCommandKey(Str(static_cast<int64_t>(dicMenuNo)));
-    prefDefaultDic = choose->Text();
-    choose->setChecked(true);
+    prefDefaultDic = choose.Text();
+    choose.setChecked(true);
     return false;
 }
 

@@ -82,47 +82,54 @@ private slots:
     {
         QTest::addColumn<int>("listed");
         QTest::addColumn<QString>("answer"); // relative to the test folder; empty: cancelled
-        QTest::addColumn<bool>("listedNew");
-        QTest::addColumn<QString>("commandKey");
-        QTest::newRow("cancelled") << 3 << "" << false << "";
-        QTest::newRow("an existing file is left alone") << 3 << "app/Dictionary/d02.dict" << false << "";
-        QTest::newRow("five listed: the new one gets Cmd+6") << 5 << "app/Dictionary/新規辞書.dict" << true << "6";
-        QTest::newRow("nine listed: the tenth gets none") << 9 << "app/Dictionary/z.dict" << true << "";
-        QTest::newRow("in another folder, listed by its name") << 2 << "elsewhere.dict" << true << "3";
+        QTest::addColumn<int>("place");      // where the new one is listed; 0: not listed
+        QTest::newRow("cancelled") << 3 << "" << 0;
+        QTest::newRow("an existing file is left alone") << 3 << "app/Dictionary/d02.dict" << 0;
+        QTest::newRow("five listed: the new one gets Cmd+6") << 5 << "app/Dictionary/新規辞書.dict" << 6;
+        QTest::newRow("nine listed: the tenth gets none") << 9 << "app/Dictionary/z.dict" << 10;
+        QTest::newRow("in another folder, listed by its name") << 2 << "elsewhere.dict" << 3;
+        QTest::newRow("first by name: the others move down") << 3 << "app/Dictionary/c.dict" << 1;
+        QTest::newRow("between two") << 3 << "app/Dictionary/d015.dict" << 2;
+        QTest::newRow("ninth of ten: the ninth key moves to it") << 9 << "app/Dictionary/d085.dict" << 9;
     }
     void newDictionary()
     {
         QFETCH(int, listed);
         QFETCH(QString, answer);
-        QFETCH(bool, listedNew);
-        QFETCH(QString, commandKey);
+        QFETCH(int, place);
         StartedShell s(dictionaries(listed));
         s.choose("dicList", 2);
         std::string before = test::readFile(s.dictFolder() + "/d02.dict");
         s.seam.saveAnswers.push_back(answer.isEmpty() ? FolderItem() : s.item(answer.toStdString()));
         s.choose("newdic");
-        QCOMPARE(s.app->dicMenuNo, listed + (listedNew ? 1 : 0));
+        QCOMPARE(s.app->dicMenuNo, listed + (place ? 1 : 0));
         QCOMPARE(names(s, "dicList"), names(s, "dicEditList"));
-        if (!listedNew) {
+        if (!place) {
             QCOMPARE(checkedMembers(s), QList<int>{2});
             QCOMPARE(s.app->prefDefaultDic, std::string("d02.dict"));
             QCOMPARE(test::readFile(s.dictFolder() + "/d02.dict"), before);
             return;
         }
-        int n = listed + 1;
         FolderItem file = s.item(answer.toStdString());
         QVERIFY(file.Exists());
         QCOMPARE(file.fileLength(), int64_t(0));
-        QCOMPARE(dicList(n).Text(), file.DisplayName());
-        QCOMPARE(dicEditList(n).Text(), file.DisplayName());
-        QCOMPARE(QString::fromStdString(dicList(n).CommandKey()), commandKey);
-        QCOMPARE(dicEditList(n).CommandKey(), std::string());
-        QCOMPARE(checkedMembers(s), QList<int>{n});
+        // Listed where the next start lists it, with the keys of their places.
+        QStringList expected = dictionaries(listed);
+        expected.insert(place - 1, QString::fromStdString(file.DisplayName()));
+        QCOMPARE(names(s, "dicList"), expected);
+        for (int i = 1; i <= s.app->dicMenuNo; ++i) {
+            QCOMPARE(QString::fromStdString(dicList(i).CommandKey()), i < 10 ? QString::number(i) : QString());
+            QCOMPARE(dicEditList(i).CommandKey(), std::string());
+        }
+        QCOMPARE(checkedMembers(s), QList<int>{place});
         QCOMPARE(s.app->prefDefaultDic, file.DisplayName());
         if (file.setMacType("dict")) { // the file system keeps codes
             QCOMPARE(file.MacCreator(), std::string("Tv9x"));
         }
         QCOMPARE(openWindowsOf("dicEdit"), 0);
+        // Choosing by position reaches the dictionary shown there.
+        s.choose("dicList", 1);
+        QCOMPARE(s.app->prefDefaultDic, expected[0].toStdString());
     }
 
     void editorRegistry()

@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(texts(a, "dicList"), QStringList{"新規辞書.dict"});
         QCOMPARE(texts(a, "dicEditList"), QStringList{"新規辞書.dict"});
         QCOMPARE(checkedMembers(a), QList<int>{1});
-        QCOMPARE(a.MenuBar().item("dicList", 1)->CommandKey(), std::string());
+        QCOMPARE(a.MenuBar().item("dicList", 1)->CommandKey(), std::string("1"));
         QCOMPARE(a.prefDefaultDic, std::string("新規辞書.dict"));
         QCOMPARE(a.dicMenuNo, 1);
         QCOMPARE(texts(a, "resentListMenu"), QStringList(10, "(未使用)"));
