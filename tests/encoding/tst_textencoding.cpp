@@ -9,7 +9,9 @@
 
 #include "support/EncodingNames.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <string>
@@ -86,6 +88,8 @@ private slots:
     void decode();
     void sameCharacterEverywhere_data();
     void sameCharacterEverywhere();
+    void readmeTableOfTwoReadings_data();
+    void readmeTableOfTwoReadings();
     void undecodable_data();
     void undecodable();
     void unencodable_data();
@@ -211,6 +215,64 @@ void TestTextEncoding::sameCharacterEverywhere()
     QCOMPARE(ba(sjis()->encode(fromSjis)), shiftJis);
     QCOMPARE(ba(euc()->encode(fromSjis)), eucJp);
     QCOMPARE(ba(::jis()->encode(fromSjis)), jisBytes);
+}
+
+// The README tells a dictionary's author which character each code with two
+// readings is read as; its table must say what the converters do.
+void TestTextEncoding::readmeTableOfTwoReadings_data()
+{
+    QTest::addColumn<const TextEncoding*>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<uint>("readAs");
+    QTest::addColumn<uint>("notAs");
+
+    QFile readme(TV_TEST_DATA "/../../README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf("## Characters that Japanese codes are read as");
+    QVERIFY(start >= 0);
+    const QString section = text.mid(start, text.indexOf("\n## ", start + 1) - start);
+    static const QRegularExpression code("0x([0-9A-F]+)"), character("U\\+([0-9A-F]{4})");
+    int rows = 0;
+    for (const QString& line : section.split('\n')) {
+        if (!line.startsWith("| 0x"))
+            continue;
+        const QStringList cells = line.split('|');
+        QCOMPARE(cells.size(), 7); // five columns between the bars
+        const uint readAs = character.match(cells[4]).captured(1).toUInt(nullptr, 16);
+        const uint notAs = character.match(cells[5]).captured(1).toUInt(nullptr, 16);
+        QVERIFY2(readAs && notAs, qPrintable(line));
+        for (int column = 1; column <= 3; ++column) {
+            for (auto it = code.globalMatch(cells[column]); it.hasNext();) {
+                const QString hexCode = it.next().captured(1);
+                const QByteArray bytes = QByteArray::fromHex(hexCode.toLatin1());
+                const QString name = QStringList{"Shift_JIS", "EUC-JP", "ISO-2022-JP"}[column - 1] + " 0x" + hexCode;
+                if (column == 1)
+                    QTest::newRow(qPrintable(name)) << sjis() << bytes << readAs << notAs;
+                else if (column == 2)
+                    QTest::newRow(qPrintable(name)) << euc() << bytes << readAs << notAs;
+                else if (bytes.size() == 1) {
+                    QTest::newRow(qPrintable(name)) << jis() << bytes << readAs << notAs;
+                    QTest::newRow(qPrintable(name + ", JIS Roman"))
+                        << jis() << "\x1b(J" + bytes + "\x1b(B" << readAs << notAs;
+                } else
+                    QTest::newRow(qPrintable(name)) << jis() << "\x1b$B" + bytes + "\x1b(B" << readAs << notAs;
+            }
+        }
+        ++rows;
+    }
+    QVERIFY(rows >= 13);
+}
+
+void TestTextEncoding::readmeTableOfTwoReadings()
+{
+    QFETCH(const TextEncoding*, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(uint, readAs);
+    QFETCH(uint, notAs);
+    const QByteArray read = ba(encoding->decode(sv(bytes)));
+    QCOMPARE(read, utf8Of(readAs));
+    QVERIFY(read != utf8Of(notAs));
 }
 
 void TestTextEncoding::undecodable_data()
