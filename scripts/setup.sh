@@ -7,11 +7,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESVORA_BUILD:-$here/build}"
 
 # debian-reference-ja: real Japanese text for the tests that compare a
-# filtered pass with one that searches every rule.
+# filtered pass with one that searches every rule. xdg-utils,
+# desktop-file-utils, shared-mime-info: registering with the desktop.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
   libboost-context-dev libpcre2-dev fonts-ipafont-gothic dbus dbus-daemon
   attr perl libglib2.0-bin xvfb openbox xdotool x11-utils qt6-translations-l10n clang clang-format
-  debian-reference-ja)
+  debian-reference-ja xdg-utils desktop-file-utils shared-mime-info)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -50,7 +51,10 @@ cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
 case "$mode" in
   run)
-    exec "$build/bin/tesvora" "${@:2}"
+    # Started from its installed copy, whose dictionaries and scripts live
+    # beside it, out of the build folder.
+    "$here/scripts/install.sh" "$build/bin/tesvora"
+    exec "${XDG_DATA_HOME:-$HOME/.local/share}/tesvora/tesvora" "${@:2}"
     ;;
   test)
     cd "$build"
