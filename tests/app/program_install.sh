@@ -77,7 +77,6 @@ cp "$build/Dictionary/技術.dict" "$dest/Dictionary/"
 
 # The installed copy keeps its folders beside itself, out of the build.
 rm -rf "$build/Dictionary" "$build/Script"
-export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$work/in"
 printf '明日は出来る。\n' >"$work/in/memo.txt"
 "$HOME/.local/bin/tesvora" &
@@ -101,6 +100,8 @@ check "desktop entry removed" "no" "$([ -e "$entry" ] && echo yes || echo no)"
 check "workspace type removed" "" "$(grep -F '*.work' "$HOME/.local/share/mime/globs2" 2>/dev/null)"
 check "workspace default removed" "" "$(xdg-mime query default application/x-tesvora-workspace)"
 check "workspace default removed (GIO)" "" "$(gio_default application/x-tesvora-workspace)"
+check "nothing of it in mimeapps.list" "" "$(grep tesvora "$HOME/.config/mimeapps.list")"
+check "preferences in the scratch home" "yes" "$([ -f "$HOME/.config/Tesvora Prefs" ] && echo yes)"
 check "dictionaries kept" "mine"$'\r' "$(cat "$dest/Dictionary/一般.dict")"
 check "scripts kept" "yes" "$([ -x "$dest/Script/echo.sh" ] && echo yes)"
 
