@@ -72,7 +72,7 @@ if [ ! -e "$dest/.imported" ]; then
   : >"$dest/.imported"
 fi
 
-if [ ! -e "$launcher" ] || { [ -L "$launcher" ] && [ "$(readlink "$launcher")" = "$dest/tesvora" ]; }; then
+if { [ ! -e "$launcher" ] && [ ! -L "$launcher" ]; } || [ "$(readlink "$launcher")" = "$dest/tesvora" ]; then
   mkdir -p "$(dirname "$launcher")"
   ln -sfn "$dest/tesvora" "$launcher"
 fi
