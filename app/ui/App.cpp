@@ -400,6 +400,8 @@ void App::terminationRequest()
         return;
     quitRequested = true;
     grepCancel = true;
+    // A pass that waits on a message (its failure's) waits no longer.
+    services().dismissMessageBoxes();
     // The pass sees the request at its next yield; the quit follows once its
     // end steps have run.
     auto* poll = new QTimer(this);
