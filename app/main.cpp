@@ -14,6 +14,9 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <cstdio>
+#include <string>
+
 int main(int argc, char** argv)
 {
     tv::Application qapp(argc, argv);
@@ -28,8 +31,14 @@ int main(int argc, char** argv)
         documents << QFileInfo(args[i]).absoluteFilePath();
 
     // One program per session: a second start hands its documents over.
-    if (tv::DBusService::handToRunningInstance(documents))
-        return 0;
+    std::string refusal;
+    switch (tv::DBusService::handToRunningInstance(documents, &refusal)) {
+    case tv::DBusService::HandOff::HandedOver: return 0;
+    case tv::DBusService::HandOff::Refused:
+        std::fprintf(stderr, "tesvora: 起動中の Tesvora に書類を渡せませんでした。%s\n", refusal.c_str());
+        return 1;
+    case tv::DBusService::HandOff::NoneRunning: break;
+    }
     tv::prepareCaseFolding();
 
     tv::QtServices qtServices;
@@ -48,7 +57,18 @@ int main(int argc, char** argv)
         tv::DBusService events(
             [&app](const std::string& cls, const std::string& id, const std::string& dict,
                 const tv::FolderItem& object) { return app.Event_HandleAppleEvent(cls, id, dict, object); },
-            [&app](const tv::FolderItem& item) { app.Event_OpenDocument(item); }, [&app] { return app.isQuitting(); });
+            [&app](const tv::FolderItem& item) { app.Event_OpenDocument(item); },
+            [&app] {
+                // Documents that come while the quit asks its windows wait for
+                // the answer; from the moment a quit is asked (the session's
+                // end included, while a pass still ends) they are refused.
+                if (app.askingBeforeQuit())
+                    return tv::DBusService::Intake::Held;
+                if (app.isQuitting() || app.quitRequested)
+                    return tv::DBusService::Intake::Refused;
+                return tv::DBusService::Intake::Open;
+            });
+        QObject::connect(&app, &tv::App::quitDecided, &events, [&events](bool quits) { events.settleHeld(!quits); });
         QObject::connect(&events, &tv::DBusService::raiseRequested, &app, [&app] {
             if (QMainWindow* frame = app.MDIWindow()) {
                 frame->show();

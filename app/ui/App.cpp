@@ -365,6 +365,7 @@ bool App::quitCommand()
     if (isWorking || quitting_)
         return false;
     quitting_ = true;
+    askingBeforeQuit_ = true;
     // Newest windows first, as they stand in front.
     std::vector<Window*> windows = Window::all();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -378,9 +379,13 @@ bool App::quitCommand()
             continue;
         if (!w->Close()) {
             quitting_ = false;
+            askingBeforeQuit_ = false;
+            emit quitDecided(false);
             return false;
         }
     }
+    askingBeforeQuit_ = false;
+    emit quitDecided(true);
     Event_Close();
     if (auto* frame = static_cast<FrameWindow*>(frame_.data())) {
         frame->allowClose = true;

@@ -44,6 +44,17 @@ round() { # name rule alarmType saveType savePlace [script]
   fi
   kill -0 "$pid" 2>/dev/null; check "$name: the pass waits" "0" "$?"
   kill -TERM "$pid"
+  # From the moment the quit is asked, work is refused: an event is answered
+  # false (or no longer at all, once the program has gone) and documents get
+  # an error, never a reply that takes them.
+  printf '明日は出来る。\n' > "$dir/in/late.txt"
+  local late
+  late=$(call HandleEvent Tv9x prof '' "$dir/in/late.txt")
+  [ "$late" = "(true,)" ] && late=accepted || late=refused
+  check "$name: prof refused once the quit is asked" refused "$late"
+  late=$(call OpenDocuments "['$dir/in/late.txt']")
+  [ "$late" = "()" ] && late=accepted || late=refused
+  check "$name: documents refused once the quit is asked" refused "$late"
   local status=timeout
   for _ in $(seq 100); do
     if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; break; fi
@@ -56,6 +67,7 @@ round() { # name rule alarmType saveType savePlace [script]
   check "$name: the pass recorded its file" "memo.txt"$'\t'"$dir/in/memo.txt" \
     "$(tr '\r' '\n' < "$dir/config/Tesvora Prefs" | sed -n 13p)"
   check "$name: input untouched" "明日は出来る。" "$(cat "$dir/in/memo.txt")"
+  check "$name: refused work not done" "no" "$([ -e "$dir/in/late[fixed].txt" ] && echo yes || echo no)"
 }
 
 round confirmation $'出来る\tできる\t--*-----\t' none sameplace ''

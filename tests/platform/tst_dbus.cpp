@@ -22,7 +22,7 @@ struct Call {
 };
 
 // Runs gdbus without blocking the event loop, which must answer the call.
-QString gdbus(const QStringList& args, int* exitCode = nullptr)
+QString gdbus(const QStringList& args, int* exitCode = nullptr, QString* error = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral("gdbus"), args);
@@ -31,6 +31,8 @@ QString gdbus(const QStringList& args, int* exitCode = nullptr)
     tv::test::waitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000);
     if (exitCode)
         *exitCode = p.exitCode();
+    if (error)
+        *error = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -48,7 +50,7 @@ class TestDBus : public QObject {
 
     std::vector<Call> calls;
     std::vector<std::string> documents;
-    bool quitting = false;
+    DBusService::Intake intake = DBusService::Intake::Open;
     bool answer = true;
     std::unique_ptr<DBusService> service;
     QTemporaryDir dir{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_dbus-XXXXXX")};
@@ -65,14 +67,14 @@ private slots:
                 calls.push_back({c, i, d, o ? o.path() : std::string("<nil>")});
                 return answer;
             },
-            [this](const FolderItem& f) { documents.push_back(f.path()); }, [this] { return quitting; });
+            [this](const FolderItem& f) { documents.push_back(f.path()); }, [this] { return intake; });
         QVERIFY(service->claim());
     }
     void init()
     {
         calls.clear();
         documents.clear();
-        quitting = false;
+        intake = DBusService::Intake::Open;
         answer = true;
     }
 
@@ -131,13 +133,42 @@ private slots:
 
     void nothingOnceAQuitHasBegun()
     {
-        quitting = true;
+        intake = DBusService::Intake::Refused;
         QCOMPARE(gdbus(callArgs("HandleEvent", {"Tv9x", "clip", "", ""})), QStringLiteral("(false,)"));
-        gdbus(callArgs("OpenDocuments", {"['" + dir.path() + "']"}));
-        // The documents would come in an event posted by the call.
-        QVERIFY(tv::test::waitForPostedEvents());
+        int exitCode = 0;
+        QString error;
+        gdbus(callArgs("OpenDocuments", {"['" + dir.path() + "']"}), &exitCode, &error);
+        QVERIFY(exitCode != 0);
+        QVERIFY2(error.contains(QLatin1String(DBusService::kRefusedError)), qPrintable(error));
         QVERIFY(calls.empty());
         QVERIFY(documents.empty());
+    }
+
+    // While a quit asks its windows, documents wait for the answer: taken
+    // when the program stays, refused with an error when it quits.
+    void documentsHeldWhileTheQuitAsks_data()
+    {
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("the quit is cancelled") << true;
+        QTest::newRow("the quit goes on") << false;
+    }
+    void documentsHeldWhileTheQuitAsks()
+    {
+        QFETCH(bool, stays);
+        intake = DBusService::Intake::Held;
+        QCOMPARE(gdbus(callArgs("HandleEvent", {"Tv9x", "prof", "", dir.path()})), QStringLiteral("(false,)"));
+        QProcess call;
+        call.start(QStringLiteral("gdbus"), callArgs("OpenDocuments", {"['" + dir.path() + "']"}));
+        QVERIFY(call.waitForStarted(5000));
+        QTRY_COMPARE(service->heldCalls(), size_t(1));
+        QCOMPARE(call.state(), QProcess::Running);
+        QVERIFY(documents.empty());
+        intake = stays ? DBusService::Intake::Open : DBusService::Intake::Refused;
+        service->settleHeld(stays);
+        QVERIFY(tv::test::waitFor([&] { return call.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(call.exitCode() == 0, stays);
+        QCOMPARE(documents, stays ? std::vector<std::string>{dir.path().toStdString()} : std::vector<std::string>{});
+        QVERIFY(calls.empty());
     }
 
     void documentsArriveOneByOneInOrder()
@@ -173,7 +204,8 @@ private slots:
 
     void secondInstanceCannotClaim()
     {
-        DBusService second([](auto&&...) { return false; }, [](const FolderItem&) {}, [] { return false; });
+        DBusService second(
+            [](auto&&...) { return false; }, [](const FolderItem&) {}, [] { return DBusService::Intake::Open; });
         QVERIFY(!second.claim());
     }
 };
