@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QFile>
 #include <QTimer>
 
@@ -20,21 +21,36 @@ namespace {
 
 const char* const kRefusedText = "Tesvora は終了するところのため、書類を受け取れません。";
 
+void registerTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<QByteArrayList>();
+        return true;
+    }();
+    (void)registered;
+}
+
 } // namespace
 
-FolderItem directObjectItem(const QString& path)
+FolderItem documentItem(const std::string& path)
 {
-    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
+    if (path.empty() || path.front() != '/')
         return {};
-    FolderItem item = FolderItem::fromPath(QFile::encodeName(path).toStdString());
+    FolderItem item = FolderItem::fromPath(path);
     if (!item || !item.Exists())
         return {};
     return item;
 }
 
+FolderItem directObjectItem(const QString& path)
+{
+    return documentItem(QFile::encodeName(path).toStdString());
+}
+
 DBusService::DBusService(EventHandler events, DocumentHandler documents, IntakeState intake, QObject* parent)
     : QObject(parent), events_(std::move(events)), documents_(std::move(documents)), intake_(std::move(intake))
 {
+    registerTypes();
 }
 
 DBusService::~DBusService()
@@ -107,6 +123,15 @@ void DBusService::OpenDocuments(const QStringList& paths, const QDBusMessage& me
     takeDocuments(std::move(items), message);
 }
 
+void DBusService::OpenDocumentPaths(const QByteArrayList& paths, const QDBusMessage& message)
+{
+    std::vector<FolderItem> items;
+    for (const QByteArray& p : paths)
+        if (FolderItem item = documentItem(p.toStdString()))
+            items.push_back(item);
+    takeDocuments(std::move(items), message);
+}
+
 void DBusService::takeDocuments(std::vector<FolderItem> items, const QDBusMessage& message)
 {
     // Answered once it is known whether the documents are taken: on the next
@@ -158,16 +183,20 @@ void DBusService::settleHeld(bool taken)
     }
 }
 
-DBusService::HandOff DBusService::handToRunningInstance(const QStringList& absolutePaths, std::string* why)
+DBusService::HandOff DBusService::handToRunningInstance(const std::vector<std::string>& absolutePaths, std::string* why)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return HandOff::NoneRunning;
     if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kService)))
         return HandOff::NoneRunning;
+    registerTypes();
+    QByteArrayList paths;
+    for (const std::string& p : absolutePaths)
+        paths << QByteArray::fromStdString(p);
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-        QString::fromLatin1(kInterface), QStringLiteral("OpenDocuments"));
-    call << absolutePaths;
+        QString::fromLatin1(kInterface), QStringLiteral("OpenDocumentPaths"));
+    call << QVariant::fromValue(paths);
     // The running program answers at once, unless it is asking before it
     // quits: then the answer waits for the person's.
     const QDBusMessage reply = bus.call(call, QDBus::Block, std::numeric_limits<int>::max());

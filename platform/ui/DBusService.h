@@ -1,10 +1,13 @@
 #pragma once
 // The application events on the session bus: bus name org.tesvora.Tesvora,
-// object /org/tesvora/Tesvora, interface org.tesvora.Tesvora, with exactly
-// two methods, HandleEvent and OpenDocuments.
+// object /org/tesvora/Tesvora, interface org.tesvora.Tesvora, with the
+// methods HandleEvent and OpenDocuments, and OpenDocumentPaths, which takes
+// the documents' names as the file system's bytes (names need not be UTF-8,
+// and D-Bus strings must be).
 
 #include "platform/core/FolderItem.h"
 
+#include <QByteArrayList>
 #include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
@@ -48,16 +51,17 @@ public:
     void settleHeld(bool taken);
     size_t heldCalls() const { return held_.size(); }
 
-    // A second start hands its documents to the running program, or brings
-    // it to the front when it has none.
+    // A second start hands its documents (absolute paths, bytes) to the
+    // running program, or brings it to the front when it has none.
     enum class HandOff { NoneRunning, HandedOver, Refused };
     // On Refused, why, in Japanese.
-    static HandOff handToRunningInstance(const QStringList& absolutePaths, std::string* why = nullptr);
+    static HandOff handToRunningInstance(const std::vector<std::string>& absolutePaths, std::string* why = nullptr);
 
 public slots:
     Q_SCRIPTABLE bool HandleEvent(
         const QString& eventClass, const QString& eventID, const QString& dict, const QString& directObject);
     Q_SCRIPTABLE void OpenDocuments(const QStringList& paths, const QDBusMessage& message);
+    Q_SCRIPTABLE void OpenDocumentPaths(const QByteArrayList& paths, const QDBusMessage& message);
 
 signals:
     // Asked by a second start without documents.
@@ -83,5 +87,7 @@ private:
 
 // The direct object of an event: an absolute path that exists, else nil.
 FolderItem directObjectItem(const QString& path);
+// The same for a path given as bytes.
+FolderItem documentItem(const std::string& path);
 
 } // namespace tv

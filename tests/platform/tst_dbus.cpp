@@ -13,6 +13,9 @@
 
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tv;
 
 namespace {
@@ -171,6 +174,25 @@ private slots:
         QVERIFY(calls.empty());
     }
 
+    // A name that is not UTF-8 comes as the file system's bytes.
+    void documentsAsBytes()
+    {
+        const QByteArray name = QFile::encodeName(dir.path()) + "/\x8a\xbf\xe6\x97\xa5.txt";
+        {
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        QStringList bytes;
+        for (char c : name)
+            bytes << QString::number(static_cast<unsigned char>(c));
+        QCOMPARE(
+            gdbus(callArgs("OpenDocumentPaths", {"[[" + bytes.join(QLatin1Char(',')) + "]]"})), QStringLiteral("()"));
+        QTRY_COMPARE(documents.size(), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(documents[0]), name);
+        ::unlink(name.constData());
+    }
+
     void documentsArriveOneByOneInOrder()
     {
         QString a = dir.path() + "/a.txt", b = dir.path() + "/b.txt";
@@ -189,7 +211,7 @@ private slots:
         QTRY_COMPARE(raised.count(), 1);
     }
 
-    void onlyTheTwoMethodsAreExposed()
+    void onlyTheThreeMethodsAreExposed()
     {
         QString xml = gdbus({"introspect", "--session", "--dest", "org.tesvora.Tesvora", "--object-path",
             "/org/tesvora/Tesvora", "--xml"});
@@ -197,7 +219,14 @@ private slots:
         QVERIFY(start >= 0);
         qsizetype end = xml.indexOf(QStringLiteral("</interface>"), start);
         QString ours = xml.mid(start, end - start);
-        QCOMPARE(ours.count(QStringLiteral("<method ")), 2);
+        QCOMPARE(ours.count(QStringLiteral("<method ")), 3);
+        // The bytes method takes an array of byte arrays, and nothing else.
+        const qsizetype bytes = ours.indexOf(QStringLiteral("<method name=\"OpenDocumentPaths\">"));
+        QVERIFY(bytes >= 0);
+        const QString method = ours.mid(bytes, ours.indexOf(QStringLiteral("</method>"), bytes) - bytes);
+        QCOMPARE(method.count(QStringLiteral("<arg ")), 1);
+        QVERIFY2(
+            method.contains(QStringLiteral("<arg name=\"paths\" type=\"aay\" direction=\"in\"/>")), qPrintable(method));
         QVERIFY(!ours.contains(QStringLiteral("<signal ")));
         QVERIFY(!ours.contains(QStringLiteral("<property ")));
     }
