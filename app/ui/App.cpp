@@ -368,6 +368,7 @@ bool App::quitCommand()
     if (isWorking || quitting_)
         return false;
     quitting_ = true;
+    askingBeforeQuit_ = true;
     // Newest windows first, as they stand in front.
     std::vector<Window*> windows = Window::all();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -381,9 +382,13 @@ bool App::quitCommand()
             continue;
         if (!w->Close()) {
             quitting_ = false;
+            askingBeforeQuit_ = false;
+            emit quitDecided(false);
             return false;
         }
     }
+    askingBeforeQuit_ = false;
+    emit quitDecided(true);
     Event_Close();
     if (auto* frame = static_cast<FrameWindow*>(frame_.data())) {
         frame->allowClose = true;
@@ -403,6 +408,8 @@ void App::terminationRequest()
         return;
     quitRequested = true;
     grepCancel = true;
+    // A pass that waits on a message (its failure's) waits no longer.
+    services().dismissMessageBoxes();
     // The pass sees the request at its next yield; the quit follows once its
     // end steps have run.
     auto* poll = new QTimer(this);

@@ -95,6 +95,9 @@ public:
     // Asks for the quit with an exit status, once the current event is done.
     void Quit(int status);
     bool isQuitting() const { return quitting_; }
+    // The quit asks its windows whether to close: whether the program stays
+    // is not known yet.
+    bool askingBeforeQuit() const { return askingBeforeQuit_; }
     int exitStatus() const { return exitStatus_; }
 
     // Binds an application handler to a menu item's name.
@@ -106,6 +109,11 @@ public:
 
     std::optional<FrameBounds> frameWindowBounds() const override;
     void placeFrameWindow(const FrameBounds& bounds) override;
+
+signals:
+    // The windows' questions of a quit are answered: the program quits, or
+    // stays.
+    void quitDecided(bool quits);
 
 private:
     void buildDictionaryMenus();
@@ -124,6 +132,7 @@ private:
     QPointer<QMainWindow> frame_;
     std::map<std::string, std::function<bool(int)>> handlers_;
     bool quitting_ = false;
+    bool askingBeforeQuit_ = false;
     bool tearingDown_ = false;
     int exitStatus_ = 0;
 };

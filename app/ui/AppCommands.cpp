@@ -26,7 +26,9 @@ const char* const kClipUnreadableWhy = "ファイルの文字コードを変換�
 bool App::Event_HandleAppleEvent(
     const std::string& eventClass, const std::string& eventID, const std::string& dict, const FolderItem& directObject)
 {
-    if (quitting_ || !textEquals(eventClass, "Tv9x"))
+    // From the moment a quit is asked (the session's end included, while a
+    // pass still ends) an event is not handled.
+    if (quitting_ || quitRequested || !textEquals(eventClass, "Tv9x"))
         return false;
     bool matched = false;
     if (!dict.empty()) {
@@ -77,7 +79,7 @@ bool App::Event_HandleAppleEvent(
 
 void App::Event_OpenDocument(const FolderItem& item)
 {
-    if (quitting_)
+    if (quitting_ || quitRequested)
         return;
     try {
         std::string type = item.MacType();

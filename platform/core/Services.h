@@ -33,6 +33,10 @@ public:
     virtual void openQuestionBox(const std::string& text, const std::string& informativeText,
         const std::vector<std::string>& buttons, std::function<void(int)> answered);
     virtual void beep() = 0;
+    // The session is ending: every message box and question still open goes
+    // away as if closed otherwise (a question with its first answer), so
+    // that nothing waits for a person any longer. By default there are none.
+    virtual void dismissMessageBoxes() {}
 
     // File dialogs; nil when cancelled. typeName is a declared document type's
     // name ("special/any" offers every file). The save dialog's defaultName

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tv {
 
@@ -124,6 +125,14 @@ QString runFileDialog(QFileDialog::AcceptMode accept, QFileDialog::FileMode mode
     return answer->path;
 }
 
+// The message boxes and questions open now, for the end of the session.
+std::vector<QPointer<QMessageBox>>& openBoxes()
+{
+    static std::vector<QPointer<QMessageBox>> boxes;
+    std::erase_if(boxes, [](const QPointer<QMessageBox>& box) { return box.isNull(); });
+    return boxes;
+}
+
 } // namespace
 
 void QtServices::openMessageBox(const std::string& text, std::function<void()> closed)
@@ -144,6 +153,7 @@ void QtServices::openInformativeMessageBox(
         if (closed)
             guarded(closed);
     });
+    openBoxes().emplace_back(box);
     box->open();
 }
 
@@ -172,12 +182,22 @@ void QtServices::openQuestionBox(const std::string& text, const std::string& inf
         if (answered)
             guarded([&] { answered(index); });
     });
+    openBoxes().emplace_back(box);
     box->open();
 }
 
 void QtServices::beep()
 {
     QApplication::beep();
+}
+
+void QtServices::dismissMessageBoxes()
+{
+    // Each answer may open another box: the list is taken as it stands now.
+    const std::vector<QPointer<QMessageBox>> boxes = openBoxes();
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box && box->isVisible())
+            box->reject();
 }
 
 FolderItem QtServices::getOpenFolderItem(const std::string& typeName)

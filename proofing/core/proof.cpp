@@ -341,7 +341,9 @@ void proof::Event_Run()
         savedCount_ += settled.saved;
         unsavedCount_ += settled.failed;
     }
-    if (failure) {
+    // Once the session has asked the program to end, no one is left to read
+    // the failure: the pass ends at once, as after a cancel.
+    if (failure && !app_.quitRequested) {
         std::string place;
         try {
             place = failurePlace(failure);

@@ -201,6 +201,22 @@ private slots:
         QVERIFY(p.app->dropItem.empty());
     }
 
+    // The session's end while a pass runs: the quit is asked, though it
+    // waits for the pass to end; work that comes meanwhile is not taken.
+    void eventsWhileAPassEndsForTheSessionDoNothing()
+    {
+        Program p;
+        p.app->Event_OpenDocument(p.item("memo.txt"));
+        QCOMPARE(p.passes, 1);
+        p.app->terminationRequest();
+        QVERIFY(p.app->isWorking);
+        QVERIFY(!p.app->isQuitting());
+        QVERIFY(!p.app->Event_HandleAppleEvent("Tv9x", "prof", "b.dict", p.item("in")));
+        p.app->Event_OpenDocument(p.item("in"));
+        QCOMPARE(p.queue(), QStringList{"memo.txt"});
+        QCOMPARE(p.marks(), QList<int>{1});
+    }
+
     void desktopDocuments()
     {
         Program p;

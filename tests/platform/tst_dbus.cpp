@@ -13,6 +13,9 @@
 
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tv;
 
 namespace {
@@ -22,7 +25,7 @@ struct Call {
 };
 
 // Runs gdbus without blocking the event loop, which must answer the call.
-QString gdbus(const QStringList& args, int* exitCode = nullptr)
+QString gdbus(const QStringList& args, int* exitCode = nullptr, QString* error = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral("gdbus"), args);
@@ -31,6 +34,8 @@ QString gdbus(const QStringList& args, int* exitCode = nullptr)
     tv::test::waitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000);
     if (exitCode)
         *exitCode = p.exitCode();
+    if (error)
+        *error = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -48,7 +53,7 @@ class TestDBus : public QObject {
 
     std::vector<Call> calls;
     std::vector<std::string> documents;
-    bool quitting = false;
+    DBusService::Intake intake = DBusService::Intake::Open;
     bool answer = true;
     std::unique_ptr<DBusService> service;
     QTemporaryDir dir{QStringLiteral(TV_BUILD_DIR) + QStringLiteral("/tst_dbus-XXXXXX")};
@@ -65,14 +70,14 @@ private slots:
                 calls.push_back({c, i, d, o ? o.path() : std::string("<nil>")});
                 return answer;
             },
-            [this](const FolderItem& f) { documents.push_back(f.path()); }, [this] { return quitting; });
+            [this](const FolderItem& f) { documents.push_back(f.path()); }, [this] { return intake; });
         QVERIFY(service->claim());
     }
     void init()
     {
         calls.clear();
         documents.clear();
-        quitting = false;
+        intake = DBusService::Intake::Open;
         answer = true;
     }
 
@@ -131,13 +136,61 @@ private slots:
 
     void nothingOnceAQuitHasBegun()
     {
-        quitting = true;
+        intake = DBusService::Intake::Refused;
         QCOMPARE(gdbus(callArgs("HandleEvent", {"Tv9x", "clip", "", ""})), QStringLiteral("(false,)"));
-        gdbus(callArgs("OpenDocuments", {"['" + dir.path() + "']"}));
-        // The documents would come in an event posted by the call.
-        QVERIFY(tv::test::waitForPostedEvents());
+        int exitCode = 0;
+        QString error;
+        gdbus(callArgs("OpenDocuments", {"['" + dir.path() + "']"}), &exitCode, &error);
+        QVERIFY(exitCode != 0);
+        QVERIFY2(error.contains(QLatin1String(DBusService::kRefusedError)), qPrintable(error));
         QVERIFY(calls.empty());
         QVERIFY(documents.empty());
+    }
+
+    // While a quit asks its windows, documents wait for the answer: taken
+    // when the program stays, refused with an error when it quits.
+    void documentsHeldWhileTheQuitAsks_data()
+    {
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("the quit is cancelled") << true;
+        QTest::newRow("the quit goes on") << false;
+    }
+    void documentsHeldWhileTheQuitAsks()
+    {
+        QFETCH(bool, stays);
+        intake = DBusService::Intake::Held;
+        QCOMPARE(gdbus(callArgs("HandleEvent", {"Tv9x", "prof", "", dir.path()})), QStringLiteral("(false,)"));
+        QProcess call;
+        call.start(QStringLiteral("gdbus"), callArgs("OpenDocuments", {"['" + dir.path() + "']"}));
+        QVERIFY(call.waitForStarted(5000));
+        QTRY_COMPARE(service->heldCalls(), size_t(1));
+        QCOMPARE(call.state(), QProcess::Running);
+        QVERIFY(documents.empty());
+        intake = stays ? DBusService::Intake::Open : DBusService::Intake::Refused;
+        service->settleHeld(stays);
+        QVERIFY(tv::test::waitFor([&] { return call.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(call.exitCode() == 0, stays);
+        QCOMPARE(documents, stays ? std::vector<std::string>{dir.path().toStdString()} : std::vector<std::string>{});
+        QVERIFY(calls.empty());
+    }
+
+    // A name that is not UTF-8 comes as the file system's bytes.
+    void documentsAsBytes()
+    {
+        const QByteArray name = QFile::encodeName(dir.path()) + "/\x8a\xbf\xe6\x97\xa5.txt";
+        {
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        QStringList bytes;
+        for (char c : name)
+            bytes << QString::number(static_cast<unsigned char>(c));
+        QCOMPARE(
+            gdbus(callArgs("OpenDocumentPaths", {"[[" + bytes.join(QLatin1Char(',')) + "]]"})), QStringLiteral("()"));
+        QTRY_COMPARE(documents.size(), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(documents[0]), name);
+        ::unlink(name.constData());
     }
 
     void documentsArriveOneByOneInOrder()
@@ -158,7 +211,7 @@ private slots:
         QTRY_COMPARE(raised.count(), 1);
     }
 
-    void onlyTheTwoMethodsAreExposed()
+    void onlyTheThreeMethodsAreExposed()
     {
         QString xml = gdbus({"introspect", "--session", "--dest", "org.tesvora.Tesvora", "--object-path",
             "/org/tesvora/Tesvora", "--xml"});
@@ -166,14 +219,22 @@ private slots:
         QVERIFY(start >= 0);
         qsizetype end = xml.indexOf(QStringLiteral("</interface>"), start);
         QString ours = xml.mid(start, end - start);
-        QCOMPARE(ours.count(QStringLiteral("<method ")), 2);
+        QCOMPARE(ours.count(QStringLiteral("<method ")), 3);
+        // The bytes method takes an array of byte arrays, and nothing else.
+        const qsizetype bytes = ours.indexOf(QStringLiteral("<method name=\"OpenDocumentPaths\">"));
+        QVERIFY(bytes >= 0);
+        const QString method = ours.mid(bytes, ours.indexOf(QStringLiteral("</method>"), bytes) - bytes);
+        QCOMPARE(method.count(QStringLiteral("<arg ")), 1);
+        QVERIFY2(
+            method.contains(QStringLiteral("<arg name=\"paths\" type=\"aay\" direction=\"in\"/>")), qPrintable(method));
         QVERIFY(!ours.contains(QStringLiteral("<signal ")));
         QVERIFY(!ours.contains(QStringLiteral("<property ")));
     }
 
     void secondInstanceCannotClaim()
     {
-        DBusService second([](auto&&...) { return false; }, [](const FolderItem&) {}, [] { return false; });
+        DBusService second(
+            [](auto&&...) { return false; }, [](const FolderItem&) {}, [] { return DBusService::Intake::Open; });
         QVERIFY(!second.claim());
     }
 };

@@ -82,6 +82,10 @@ public:
             answered(answer);
     }
     void beep() override { ++beeps; }
+    void dismissMessageBoxes() override
+    {
+        while (closeMessage()) {}
+    }
     FolderItem getOpenFolderItem(const std::string&) override { return take(openAnswers); }
     FolderItem selectFolder(const std::string&) override { return take(folderAnswers); }
     FolderItem getSaveFolderItem(
