@@ -308,11 +308,11 @@ void TestTrialGuides::commonExpressionsFind_data()
     QTest::newRow("absolute path") << 14 << 1 << false << " /usr/local/bin"
                                    << "/usr/local/bin";
     QTest::newRow("LF") << 15 << 0 << false << "a\nb\r\nc"
-                        << "";
+                        << "\r";
     QTest::newRow("CR") << 15 << 1 << false << "a\nb"
                         << "\r";
     QTest::newRow("CR+LF") << 15 << 2 << false << "a\r\nb"
-                           << "";
+                           << "\r";
     QTest::newRow("blank line") << 15 << 3 << false << "a\n \nb"
                                 << " ";
 }

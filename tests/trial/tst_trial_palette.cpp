@@ -370,9 +370,9 @@ void TestTrialPalette::preview_data()
     QTest::newRow("line end as x0D") << "a\nb" << yen("¥x0D") << "-"
                                      << "r"
                                      << "検索対象：1件ヒット" << QStringList{ps} << "a-b" << QStringList{"-"};
-    QTest::newRow("no LF") << "a\nb" << yen("¥x0A") << "-"
-                           << "r"
-                           << "検索対象：0件ヒット" << QStringList{} << "a\nb" << QStringList{};
+    QTest::newRow("line end as x0A") << "a\nb" << yen("¥x0A") << "-"
+                                     << "r"
+                                     << "検索対象：1件ヒット" << QStringList{ps} << "a-b" << QStringList{"-"};
     QTest::newRow("dot and line ends") << "a\nb"
                                        << "a.b"
                                        << "X"
