@@ -136,6 +136,7 @@ private slots:
     void clipboardKeepsItsLineEnds();
     void patternLineEndsInFiles_data();
     void patternLineEndsInFiles();
+    void tableCellsOfARealTextStayInTheirRows();
     void fastModeSavesWhatARuleReached();
     void rulesShowStoredTextsAndCounts();
     void queueTakenFileByFile();
@@ -794,6 +795,45 @@ void TestPass::patternLineEndsInFiles()
             QVERIFY(services_->messages.empty());
             QCOMPARE(q(readBytes(output("memo[fixed].txt"))), QByteArray(expected).replace("\n", end));
         }
+    }
+}
+
+// The Debian Reference in Japanese: a rule for a parenthesised phrase that
+// stops at a line end leaves the phrase that a table cell breaks over two
+// rows alone, in its LF and in a CR LF copy, and takes those within a line.
+void TestPass::tableCellsOfARealTextStayInTheirRows()
+{
+    const char* path = "/usr/share/debian-reference/debian-reference.ja.txt.gz";
+    if (!QFile::exists(path))
+        QSKIP("the Debian Reference in Japanese (debian-reference-ja) is not installed");
+    std::string text;
+    if (FILE* p = ::popen((std::string("gzip -dc ") + path).c_str(), "r")) {
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+            text.append(buffer, n);
+        ::pclose(p);
+    }
+    const std::string cell
+        = "|ターミナル接続の切断（シ |\n    |     |       |                       |グナルがハングアップ）   |";
+    QVERIFY(text.find(cell) != std::string::npos);
+    writeDictionary({{"（[^）\\n]*）", "[$0]", "*---**--", ""}});
+    app_->isFastProof = true;
+    for (const std::string end : {"\n", "\r\n"}) {
+        const std::string bytes = QByteArray::fromStdString(text).replace("\n", end.c_str()).toStdString();
+        input("reference.txt", bytes);
+        run();
+        const std::string out = readBytes(output("reference[fixed].txt"));
+        QVERIFY(
+            out.find(QByteArray::fromStdString(cell).replace("\n", end.c_str()).toStdString()) != std::string::npos);
+        QCOMPARE(std::count(out.begin(), out.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\n'));
+        // Phrases within a line are taken, and only those.
+        size_t taken = 0;
+        for (size_t at = out.find("[（"); at != std::string::npos; at = out.find("[（", at + 1)) {
+            const size_t close = out.find("）]", at);
+            QVERIFY(close != std::string::npos && out.find('\n', at) > close);
+            ++taken;
+        }
+        QVERIFY(taken > 0);
     }
 }
 
