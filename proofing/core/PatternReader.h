@@ -6,7 +6,8 @@
 // it spans; every byte of the pattern belongs to one item. Whoever walks the
 // items decides what it follows: the rule filter's factor analysis and its
 // longest-match reading give up on much, the rewrite that drops lazy markers
-// copies every item but those markers.
+// copies every item but those markers, the rewrite that makes a pattern's
+// line ends the text's changes only the items that spell a line end.
 
 #include <cstddef>
 #include <cstdint>
