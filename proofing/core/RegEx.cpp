@@ -81,8 +81,9 @@ bool classHoldsLf(std::string_view p, const PatternItem& item)
     return false;
 }
 
-// The class with CR added: before its closing bracket, or before a "-" that
-// ends it, which would otherwise make a range of it.
+// The class with CR added before its closing bracket. A "-" that ends it,
+// alone or as the end of a range, is escaped first, or the CR would make a
+// range of it.
 void appendClassWithCr(std::string& out, std::string_view p, const PatternItem& item)
 {
     ClassReader reader(p, item.from);
@@ -92,10 +93,13 @@ void appendClassWithCr(std::string& out, std::string_view p, const PatternItem& 
         lastFrom = m.from;
         lastIsDash = m.kind == ClassMember::Kind::Char && !m.escaped && m.cp == '-';
     }
-    const size_t at = lastIsDash ? lastFrom : item.to - 1;
-    out.append(p.substr(item.from, at - item.from));
-    out += "\\r";
-    out.append(p.substr(at, item.to - at));
+    if (lastIsDash) {
+        out.append(p.substr(item.from, lastFrom - item.from));
+        out += "\\-";
+    } else {
+        out.append(p.substr(item.from, item.to - 1 - item.from));
+    }
+    out += "\\r]";
 }
 
 // \Q..\E whose text holds line ends: the runs between them quoted, each line

@@ -593,6 +593,8 @@ void TestRegEx::lineEnds_data()
         << QByteArray("[^\\S\\n]+") << QByteArray("a \t\n b") << QStringList{" \t", " "};
     QTest::newRow("class ending with a dash")
         << QByteArray("[\\n-]") << QByteArray("a-\n\x0B") << QStringList{"-", "\n"};
+    QTest::newRow("class ending with a range to a dash")
+        << QByteArray("[\\n!--]+") << QByteArray("a\n!,-\x0B") << QStringList{"\n!,-"};
     QTest::newRow("a range from LF") << QByteArray("[\\n-\\x0B]+") << QByteArray("a\n\x0B\x0C")
                                      << QStringList{"\n\x0B"};
     QTest::newRow("LF in a quote in a class") << QByteArray("[\\Q\n\\E]") << QByteArray("a\nb") << one;
