@@ -604,6 +604,13 @@ void TestPass::modesAgree_data()
                                       << "*---*---"
                                       << "ab\rab\nab"
                                       << "xb\nxb\nxb";
+    // A rule's yen sign is a yen sign: only the trial palette reads one as a
+    // backslash.
+    QTest::newRow("regex yen sign") << "¥(\\d+)"
+                                    << "$1円"
+                                    << "*---**--"
+                                    << "¥100 と \\100"
+                                    << "100円 と \\100";
     QTest::newRow("regex case folding non-ASCII") << "ä"
                                                   << "x"
                                                   << "*-------"
