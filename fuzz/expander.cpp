@@ -10,7 +10,9 @@
 #include "proofing/core/RegEx.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace tv;
 
@@ -50,6 +52,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The rewrite is the program's own parser of the pattern syntax.
     const std::string lazy = withoutLazyMarkers(pattern);
     fuzz::expect(lazy.size() <= pattern.size(), "the lazy rewrite grew the pattern");
+
+    // The line-end rewrite reads any pattern, and its own output to the same
+    // matches: the engine, which rewrites every pattern, finds with the
+    // rewritten pattern what it finds with the pattern.
+    {
+        RegEx asWritten, rewritten;
+        asWritten.SearchPattern = pattern;
+        rewritten.SearchPattern = withTextLineEnds(pattern);
+        for (RegEx* re : {&asWritten, &rewritten}) {
+            re->Options.CaseSensitive = flags & 0x08;
+            re->Options.DotMatchAll = flags & 0x10;
+            re->Options.Greedy = flags & 0x20;
+            re->Options.MatchEmpty = flags & 0x40;
+        }
+        auto matches = [&](RegEx& re) -> std::optional<std::vector<size_t>> {
+            try {
+                std::vector<size_t> found;
+                size_t at = 0;
+                bool afterEmpty = false;
+                for (int n = 0; n < 16 && at <= text.size(); ++n) {
+                    const std::optional<RegExMatch> m = re.Search(text, at, afterEmpty);
+                    if (!m)
+                        break;
+                    found.push_back(m->startB());
+                    found.push_back(m->endB());
+                    afterEmpty = m->isEmpty();
+                    at = m->endB();
+                }
+                return found;
+            } catch (const RegExException&) {
+                return std::nullopt;
+            }
+        };
+        auto compiles = [](RegEx& re) {
+            try {
+                re.compile();
+                return true;
+            } catch (const RegExException&) {
+                return false;
+            }
+        };
+        fuzz::expect(compiles(asWritten) == compiles(rewritten), "the rewritten pattern compiles otherwise");
+        const auto once = matches(asWritten);
+        const auto twice = matches(rewritten);
+        fuzz::expect(!once || !twice || *once == *twice, "the rewritten pattern matches otherwise");
+    }
 
     RegEx re;
     re.SearchPattern = pattern;

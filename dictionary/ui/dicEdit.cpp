@@ -42,6 +42,9 @@ namespace tv {
 namespace {
 
 constexpr const char* kFieldFont = "Osaka,Noto Sans CJK JP,IPAGothic,Sans Serif";
+// The search and replacement texts are patterns: a Latin font comes before
+// the Japanese ones, some of which (IPAGothic) draw a backslash as a yen sign.
+constexpr const char* kPatternFont = "Osaka,DejaVu Sans,Noto Sans CJK JP,IPAGothic,Sans Serif";
 constexpr const char* kLabelFont = "ヒラギノ角ゴ Pro W6,Noto Sans CJK JP,IPAGothic,Sans Serif";
 constexpr const char* kButtonFont = "Lucida Grande,DejaVu Sans,Sans Serif";
 
@@ -68,10 +71,10 @@ const std::vector<ControlSpec>& editorControls()
     static const std::vector<ControlSpec> table = [] {
         std::vector<ControlSpec> t = {
             {.kind = ControlKind::TextArea, .name = "findField", .left = 101, .top = 12, .width = 456, .height = 50,
-             .family = kFieldFont, .pixelSize = 12, .helpTag = "検索文字列を入力します。",
+             .family = kPatternFont, .pixelSize = 12, .helpTag = "検索文字列を入力します。",
              .anchor = AnchorLeft | AnchorTop | AnchorRight},
             {.kind = ControlKind::TextArea, .name = "repField", .left = 101, .top = 75, .width = 456, .height = 50,
-             .family = kFieldFont, .pixelSize = 12, .helpTag = "置換文字列を入力します。",
+             .family = kPatternFont, .pixelSize = 12, .helpTag = "置換文字列を入力します。",
              .anchor = AnchorLeft | AnchorTop | AnchorRight},
             {.kind = ControlKind::TextArea, .name = "guideField", .left = 101, .top = 138, .width = 456, .height = 23,
              .family = kFieldFont, .pixelSize = 12, .helpTag = "校正時に参照する注釈を入力します。",

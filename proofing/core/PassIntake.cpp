@@ -24,18 +24,6 @@ LineEnd detectLineEnd(std::string_view text)
     return LineEnd::CR;
 }
 
-LineEnd clipboardLineEnd(std::string_view text)
-{
-    if (text.find('\r') == std::string_view::npos)
-        return text.find('\n') == std::string_view::npos ? LineEnd::CR : LineEnd::LF;
-    for (size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
-         at = text.find_first_of("\r\n", at + 2)) {
-        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n')
-            return LineEnd::CR;
-    }
-    return LineEnd::CRLF;
-}
-
 void normaliseLineEnds(std::string& text)
 {
     char* data = text.data();

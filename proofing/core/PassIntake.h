@@ -14,18 +14,13 @@ namespace tv {
 
 class detectKanji;
 
-// The line-end form a file had when it was taken in.
+// The line-end form a file, or the clipboard, had when it was taken in.
 enum class LineEnd { CR, CRLF, LF };
 
 // CR LF anywhere gives CRLF; otherwise LF anywhere gives LF; otherwise CR.
 LineEnd detectLineEnd(std::string_view text);
 // Every line end (CR LF, lone LF, lone CR) becomes one CR, in place.
 void normaliseLineEnds(std::string& text);
-// The form the clipboard's text keeps its line ends in, for the line ends a
-// replacement brings: LF when its line ends are all LF, CRLF when they are
-// all CR LF; otherwise (none, CR, mixed) CR, which leaves the text as the
-// rules made it.
-LineEnd clipboardLineEnd(std::string_view text);
 
 // The whole content of a file, read in pieces. Raises IOException when it
 // cannot be read, NilObjectException for a nil item.

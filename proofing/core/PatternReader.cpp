@@ -55,6 +55,117 @@ int hexDigit(char c)
     return -1;
 }
 
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+bool isCharacterValue(uint32_t cp)
+{
+    return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+// A character written as a backslash and a letter or digit, as PCRE2 reads
+// it: where it ends, and its value (`valid` false when that is none).
+struct SpelledCharacter {
+    size_t to = 0;
+    uint32_t cp = 0;
+    bool valid = true;
+};
+
+// The digits after i up to a "}", in base 8 or 16.
+SpelledCharacter bracedValue(std::string_view p, size_t i, int base)
+{
+    SpelledCharacter s;
+    const size_t close = p.find('}', i + 1);
+    s.to = close == std::string_view::npos ? p.size() : close + 1;
+    const std::string_view digits = p.substr(i + 1, (close == std::string_view::npos ? p.size() : close) - (i + 1));
+    s.valid = close != std::string_view::npos && !digits.empty();
+    for (char d : digits) {
+        const int v = base == 16 ? hexDigit(d) : isOctal(d) ? d - '0' : -1;
+        if (v < 0 || s.cp > 0x10FFFF / static_cast<uint32_t>(base)) {
+            s.valid = false;
+            break;
+        }
+        s.cp = s.cp * static_cast<uint32_t>(base) + static_cast<uint32_t>(v);
+    }
+    s.valid = s.valid && isCharacterValue(s.cp);
+    return s;
+}
+
+// The character that the escape at `at` (a backslash, then a letter or digit)
+// spells, or nothing when it spells none: a class, an assertion, a back
+// reference... Outside a class, digits name a back reference when their
+// number is below 10, begins with 8 or 9, or is at most the groups that
+// capture opened before (`captures`); else up to three octal digits are a
+// character. Inside a class, \8 and \9 are those digits and \b a backspace.
+std::optional<SpelledCharacter> spelledCharacter(std::string_view p, size_t at, bool inClass, size_t captures)
+{
+    const size_t n = p.size();
+    const char e = p[at + 1];
+    SpelledCharacter s;
+    s.to = at + 2;
+    switch (e) {
+    case 't': s.cp = '\t'; return s;
+    case 'n': s.cp = '\n'; return s;
+    case 'r': s.cp = '\r'; return s;
+    case 'f': s.cp = '\f'; return s;
+    case 'a': s.cp = 0x07; return s;
+    case 'e': s.cp = 0x1B; return s;
+    case 'b':
+        if (!inClass)
+            return std::nullopt;
+        s.cp = 0x08;
+        return s;
+    case 'x':
+        if (s.to < n && p[s.to] == '{')
+            return bracedValue(p, s.to, 16);
+        for (; s.to < n && s.to < at + 4 && hexDigit(p[s.to]) >= 0; ++s.to)
+            s.cp = s.cp * 16 + static_cast<uint32_t>(hexDigit(p[s.to]));
+        return s;
+    case 'o':
+        if (s.to < n && p[s.to] == '{')
+            return bracedValue(p, s.to, 8);
+        s.valid = false;
+        return s;
+    case 'N':
+        if (p.substr(s.to, 3) != "{U+")
+            return std::nullopt;
+        // The digits follow "U+".
+        return bracedValue(p, s.to + 2, 16);
+    case 'c': {
+        if (s.to >= n) {
+            s.valid = false;
+            return s;
+        }
+        const auto x = static_cast<unsigned char>(p[s.to]);
+        s.to += utf8Length(p, s.to);
+        s.valid = x >= 32 && x <= 126;
+        s.cp = static_cast<uint32_t>((x >= 'a' && x <= 'z' ? x - 32 : x) ^ 0x40);
+        return s;
+    }
+    default: break;
+    }
+    if (!isDigit(e))
+        return std::nullopt;
+    if (e != '0' && !inClass) {
+        size_t j = at + 1, number = 0;
+        for (; j < n && isDigit(p[j]); ++j)
+            number = std::min<size_t>(number * 10 + static_cast<size_t>(p[j] - '0'), 100000);
+        // A number too large to name a group is read as octal.
+        if (number < 10 || e >= '8' || (number <= captures && number <= 65535))
+            return std::nullopt;
+    }
+    if (e >= '8') {
+        s.cp = static_cast<uint32_t>(e);
+        return s;
+    }
+    s.to = at + 1;
+    for (int digits = 0; digits < 3 && s.to < n && isOctal(p[s.to]); ++digits, ++s.to)
+        s.cp = s.cp * 8 + static_cast<uint32_t>(p[s.to] - '0');
+    return s;
+}
+
 // Length of the white space that extended mode skips at i, 0 when none.
 size_t extendedSpaceAt(std::string_view p, size_t i)
 {
@@ -186,14 +297,19 @@ bool ClassReader::next(ClassMember& m)
             const size_t q = p_.find("\\E", i_ + 2);
             m.kind = ClassMember::Kind::Quoted;
             i_ = q == std::string_view::npos ? n : q + 2;
-        } else if (e == 'c') {
-            m.kind = ClassMember::Kind::Escape;
-            i_ += 2;
-            if (i_ < n)
-                i_ += utf8Length(p_, i_);
         } else if (isAsciiLetterOrDigit(e)) {
             m.kind = ClassMember::Kind::Escape;
-            i_ += 2;
+            if (const std::optional<SpelledCharacter> s = spelledCharacter(p_, i_, true, 0)) {
+                m.character = true;
+                m.cp = s->cp;
+                m.valid = s->valid;
+                i_ = s->to;
+            } else if ((e == 'p' || e == 'P') && i_ + 2 < n) {
+                // A property, by a letter or in braces.
+                i_ = p_[i_ + 2] == '{' ? skipTo(p_, i_ + 3, '}') : i_ + 2 + utf8Length(p_, i_ + 2);
+            } else {
+                i_ += 2;
+            }
         } else {
             m.escaped = true;
             m.cp = codePointAt(p_, i_ + 1);
@@ -362,8 +478,26 @@ PatternItem PatternReader::escape()
     }
     if (e == 'E')
         return finish(Kind::Escape, at + 2, after_);
-    if (e == 'c')
-        return finish(Kind::Escape, at + 2 < n ? at + 2 + utf8Length(p_, at + 2) : at + 2, After::Item);
+    // A character spelled by a letter or digit that is not read as a Literal
+    // below: \cX, \o{..}, \N{U+..}, octal digits.
+    auto spelled = [&](const SpelledCharacter& c) {
+        PatternItem it = finish(Kind::Escape, c.to, After::Item);
+        it.character = true;
+        it.cp = c.cp;
+        it.valid = c.valid;
+        return it;
+    };
+    if (e == 'c' || e == 'o' || isDigit(e) || (e == 'N' && p_.substr(at + 2, 3) == "{U+")) {
+        if (const std::optional<SpelledCharacter> c = spelledCharacter(p_, at, false, captures_)) {
+            PatternItem it = spelled(*c);
+            if (braceAfter) {
+                const size_t close = p_.find('}', at + 3);
+                it.closed = close != std::string_view::npos;
+                it.text = p_.substr(at + 3, (it.closed ? close : n) - (at + 3));
+            }
+            return it;
+        }
+    }
     if (braceAfter && std::string_view("xoNpPgk").find(e) != std::string_view::npos
         && (e != 'N' || p_.substr(at + 3, 2) == "U+")) {
         // "\N{" begins a code point only as "\N{U+"; before anything else
@@ -453,12 +587,15 @@ PatternItem PatternReader::group()
             return open(Group::NamedVerb, j + 1, extended);
         return other(Kind::Verb, skipTo(p_, at + 2, ')'), After::Nothing);
     }
-    if (at + 1 >= n || p_[at + 1] != '?')
+    if (at + 1 >= n || p_[at + 1] != '?') {
+        ++captures_;
         return open(Group::Capture, at + 1, extended);
+    }
     // "(?" forms.
     const size_t j = at + 2;
     const char k = j < n ? p_[j] : '\0';
     auto named = [&](size_t nameAt, char close) {
+        ++captures_;
         const size_t end = p_.find(close, nameAt);
         PatternItem it = open(Group::Named, skipTo(p_, nameAt, close), extended);
         it.closed = end != std::string_view::npos;

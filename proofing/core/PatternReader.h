@@ -6,10 +6,12 @@
 // it spans; every byte of the pattern belongs to one item. Whoever walks the
 // items decides what it follows: the rule filter's factor analysis and its
 // longest-match reading give up on much, the rewrite that drops lazy markers
-// copies every item but those markers.
+// copies every item but those markers, the rewrite that makes a pattern's
+// line ends the text's changes only the items that spell a line end.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +60,8 @@ struct PatternItem {
     char letter = 0;         // an escape's letter; 0 for a "\" that ends the pattern
     bool escaped = false;    // Literal: written as an escape
     bool closed = true;      // whatever its form opens (a brace, a name, a class) is closed
-    bool valid = true;       // Literal \x: its value is a character
+    bool valid = true;       // Literal \x, a character escape: its value is a character
+    bool character = false;  // Escape: spells the one character `cp` (\cX, \o{..}, \N{U+..}, octal digits)
     bool braceAfter = false; // Escape: "{" follows the letter
     bool plainBraces = true; // Repeat: no blanks, a minimum, at most five digits to a bound
     size_t min = 0, max = 0; // Repeat: its bounds (max ignored when unbounded)
@@ -76,9 +79,11 @@ struct ClassMember {
     };
     Kind kind = Kind::Char;
     size_t from = 0, to = 0;
-    uint32_t cp = 0; // Char
+    uint32_t cp = 0; // Char; an Escape that spells a character
     char letter = 0; // Escape, Quoted: the escape's letter
     bool escaped = false;
+    bool character = false; // Escape: spells the one character `cp` (\n, \x41, \012, \cJ...)
+    bool valid = true;      // such an Escape: its value is a character
 };
 
 class ClassReader {
@@ -124,9 +129,24 @@ private:
     After after_ = After::Nothing;
     // Extended mode in each open group.
     std::vector<bool> extended_{false};
+    // Groups that capture opened so far: digits after a backslash are a back
+    // reference to one of them, or else an octal character.
+    size_t captures_ = 0;
     bool peeked_ = false;
     PatternItem next_;
 };
+
+// The one character an item stands for, as PCRE2 reads it: a Literal or a
+// character escape; nothing for any other item or a value that is no
+// character.
+inline std::optional<uint32_t> characterOf(const PatternItem& item)
+{
+    const bool spelled
+        = item.kind == PatternItem::Kind::Literal || (item.kind == PatternItem::Kind::Escape && item.character);
+    if (!spelled || !item.valid || (item.letter == 'x' && !item.closed))
+        return std::nullopt;
+    return item.cp;
+}
 
 // Whether a pattern calls a group as a subroutine or recurses into itself:
 // (?R), (?1), (?-1), (?&name), (?P>name), \g<name>, \g'1'. Back references

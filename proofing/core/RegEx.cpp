@@ -39,6 +39,160 @@ std::string withoutLazyMarkers(std::string_view p)
 }
 
 // ---------------------------------------------------------------------------
+// Line ends. The program's texts end their lines in CR, whatever their source
+// had, so every line end a pattern spells is made to match one CR.
+
+namespace {
+
+bool isLineEnd(uint32_t cp)
+{
+    return cp == '\n' || cp == '\r';
+}
+
+// Whether a class holds LF: as a member, in \Q..\E, or in a range.
+bool classHoldsLf(std::string_view p, const PatternItem& item)
+{
+    ClassReader reader(p, item.from);
+    std::vector<ClassMember> members;
+    for (ClassMember m; reader.next(m);)
+        members.push_back(m);
+    auto value = [](const ClassMember& m) -> std::optional<uint32_t> {
+        if (m.kind == ClassMember::Kind::Char || (m.kind == ClassMember::Kind::Escape && m.character && m.valid))
+            return m.cp;
+        return std::nullopt;
+    };
+    for (size_t k = 0; k < members.size(); ++k) {
+        const ClassMember& m = members[k];
+        if (m.kind == ClassMember::Kind::Quoted && p.substr(m.from, m.to - m.from).find('\n') != std::string_view::npos)
+            return true;
+        const std::optional<uint32_t> low = value(m);
+        if (!low)
+            continue;
+        if (*low == '\n')
+            return true;
+        const bool range = k + 2 < members.size() && members[k + 1].kind == ClassMember::Kind::Char
+            && !members[k + 1].escaped && members[k + 1].cp == '-';
+        if (const std::optional<uint32_t> high = range ? value(members[k + 2]) : std::nullopt) {
+            if (*low <= '\n' && '\n' <= *high)
+                return true;
+            k += 2;
+        }
+    }
+    return false;
+}
+
+// The class with CR added before its closing bracket. A "-" that ends it,
+// alone or as the end of a range, is escaped first, or the CR would make a
+// range of it.
+void appendClassWithCr(std::string& out, std::string_view p, const PatternItem& item)
+{
+    ClassReader reader(p, item.from);
+    size_t lastFrom = 0;
+    bool lastIsDash = false;
+    for (ClassMember m; reader.next(m);) {
+        lastFrom = m.from;
+        lastIsDash = m.kind == ClassMember::Kind::Char && !m.escaped && m.cp == '-';
+    }
+    if (lastIsDash) {
+        out.append(p.substr(item.from, lastFrom - item.from));
+        out += "\\-";
+    } else {
+        out.append(p.substr(item.from, item.to - 1 - item.from));
+    }
+    out += "\\r]";
+}
+
+// \Q..\E whose text holds line ends: the runs between them quoted, each line
+// end (CR LF as one) a CR.
+void appendQuotedWithCr(std::string& out, std::string_view text)
+{
+    size_t run = 0;
+    auto flush = [&](size_t end) {
+        if (end > run)
+            out.append("\\Q").append(text.substr(run, end - run)).append("\\E");
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        flush(i);
+        out += "\\r";
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        run = i + 1;
+    }
+    flush(text.size());
+}
+
+} // namespace
+
+std::string withTextLineEnds(std::string_view p)
+{
+    if (p.find_first_of("\\\r\n[") == std::string_view::npos && !p.starts_with("(*"))
+        return std::string(p);
+    using Kind = PatternItem::Kind;
+    std::vector<PatternItem> items;
+    PatternReader reader(p);
+    for (PatternItem item = reader.next(); item.kind != Kind::End; item = reader.next())
+        items.push_back(item);
+    auto spelled = [&](size_t k) { return p.substr(items[k].from, items[k].to - items[k].from); };
+    auto lineEnd = [&](size_t k) -> uint32_t {
+        if (k >= items.size())
+            return 0;
+        const std::optional<uint32_t> cp = characterOf(items[k]);
+        return cp && isLineEnd(*cp) ? *cp : 0;
+    };
+    // The items of a "?" (or "{0,1}") at k with its lazy or possessive mark;
+    // 0 when there is none.
+    auto optional = [&](size_t k) -> size_t {
+        if (k >= items.size() || items[k].kind != Kind::Repeat || items[k].min != 0 || items[k].max != 1
+            || items[k].unbounded)
+            return 0;
+        return k + 1 < items.size() && (items[k + 1].kind == Kind::Lazy || items[k + 1].kind == Kind::Possessive) ? 2
+                                                                                                                  : 1;
+    };
+    auto repeated = [&](size_t k) { return k < items.size() && items[k].kind == Kind::Repeat; };
+
+    std::string out;
+    out.reserve(p.size() + 8);
+    size_t k = 0;
+    // Leading settings that make LF alone, or CR LF alone, end a line.
+    for (; k < items.size() && items[k].kind == Kind::Verb; ++k)
+        if (spelled(k) != "(*LF)" && spelled(k) != "(*CRLF)")
+            out.append(spelled(k));
+    while (k < items.size()) {
+        const PatternItem& item = items[k];
+        if (const uint32_t cp = lineEnd(k)) {
+            out += "\\r";
+            ++k;
+            // CR, then LF, each maybe optional, is one line end: optional
+            // when both are.
+            const size_t crMark = optional(k);
+            // Extended mode's white space and comments may stand between.
+            size_t lf = k + crMark;
+            while (lf < items.size() && (items[lf].kind == Kind::Space || items[lf].kind == Kind::Comment))
+                ++lf;
+            if (cp == '\r' && (crMark > 0 || !repeated(k)) && lineEnd(lf) == '\n') {
+                const size_t lfMark = optional(lf + 1);
+                if (lfMark > 0 || !repeated(lf + 1)) {
+                    if (crMark > 0 && lfMark > 0)
+                        out += '?';
+                    k = lf + 1 + lfMark;
+                }
+            }
+            continue;
+        }
+        if (item.kind == Kind::Class && item.closed && classHoldsLf(p, item))
+            appendClassWithCr(out, p, item);
+        else if (item.kind == Kind::Quoted && item.text.find_first_of("\r\n") != std::string_view::npos)
+            appendQuotedWithCr(out, item.text);
+        else
+            out.append(spelled(k));
+        ++k;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
 // Replacement patterns.
 
 namespace {
@@ -227,7 +381,9 @@ uint32_t lookBehindsIn(std::string_view pattern)
 // it does not compile.
 std::unique_ptr<Compiled> compilePattern(const std::string& pattern, uint32_t flags, pcre2_compile_context* context)
 {
-    const std::string source = (flags & PCRE2_UNGREEDY) ? withoutLazyMarkers(pattern) : pattern;
+    std::string source = withTextLineEnds(pattern);
+    if (flags & PCRE2_UNGREEDY)
+        source = withoutLazyMarkers(source);
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     auto entry = std::make_unique<Compiled>();

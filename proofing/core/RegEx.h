@@ -6,6 +6,8 @@
 //
 // Conventions of the engine:
 // - CR, LF and CR LF each end a line; "^" and "$" match at every line.
+// - A pattern's line end matches a CR, the program's line end
+//   (withTextLineEnds).
 // - \d, \w, \s and \b are ASCII classes; letters beyond ASCII still match
 //   regardless of case when CaseSensitive is false.
 // - Offsets are byte offsets into the UTF-8 text.
@@ -161,6 +163,15 @@ private:
     // in `edits` when given.
     void appendReplaced(std::string& out, std::string_view text, TextEdits* edits);
 };
+
+// The pattern as the engine compiles it for the program's texts, whose lines
+// end in CR whatever form their source had: every line end it spells, as LF,
+// CR or CR LF, in any notation (\n, \x0A, \x{0A}, \012, \cJ, the character
+// itself, and \r\n, \r?\n, \x0D\x0A as one), matches one CR; a class that
+// holds LF also holds CR; a leading (*LF) or (*CRLF), which would make no
+// line end of the text one, goes. Escapes, \Q..\E, comments and extended
+// mode are read as PCRE2 reads them.
+std::string withTextLineEnds(std::string_view pattern);
 
 // The pattern with the lazy marker "?" removed from every repeat written lazy,
 // for compiling in the mode where every repeat is lazy. Escapes, character

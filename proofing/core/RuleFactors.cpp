@@ -3,6 +3,7 @@
 #include "platform/core/Text.h"
 #include "proofing/core/FilterFold.h"
 #include "proofing/core/PatternReader.h"
+#include "proofing/core/RegEx.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -737,7 +738,8 @@ std::optional<size_t> maxMatchChars(std::string_view pattern)
 {
     if (!isValidUtf8(pattern))
         return std::nullopt;
-    return LengthReader(pattern).read();
+    const std::string compiled = withTextLineEnds(pattern);
+    return LengthReader(compiled).read();
 }
 
 RuleFactors ruleFactors(const PassRule& rule)
@@ -745,7 +747,9 @@ RuleFactors ruleFactors(const PassRule& rule)
     RuleFactors out;
     if (!isValidUtf8(rule.search) || rule.search.empty())
         return out;
-    Analyser analyser(rule.search);
+    // A pattern is read as the engine compiles it.
+    const std::string search = rule.regex ? withTextLineEnds(rule.search) : rule.search;
+    Analyser analyser(search);
     const bool caseless = !rule.caseSensitive;
     std::optional<FactorSet> set = rule.regex ? analyser.pattern(caseless) : analyser.plain(caseless);
     if (!set)

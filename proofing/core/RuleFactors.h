@@ -24,7 +24,8 @@ struct RuleFactors {
     bool always() const { return exact.empty() && folded.empty(); }
 };
 
-// The most characters a match of `pattern` can span, or nothing when a match
+// The most characters a match of `pattern` (as the engine compiles it, with
+// its line ends made the text's) can span, or nothing when a match
 // may be longer without bound or the pattern holds what this does not follow
 // (\G, \K, back references, recursion, extended mode...).
 std::optional<size_t> maxMatchChars(std::string_view pattern);

@@ -320,8 +320,7 @@ void proof::Event_Run()
                 manyFiles_ = true;
             }
             // An image or other data on the clipboard is left alone. The
-            // rules see the clipboard's line ends as they are; those that
-            // replacements brought (CR on the match path) take its form.
+            // text gets back the clipboard's line ends.
             if (app_.isClip && clipboardHadText_) {
                 restoreLineEnds(itemText_, itemLineEnd_);
                 services().setClipboardText(itemText_);
@@ -379,7 +378,9 @@ void proof::takeInItem()
         clipboardHadText_ = services().clipboardHasText();
         itemText_ = clipboardHadText_ ? services().clipboardText() : std::string();
         requireValidUtf8(itemText_, "the clipboard");
-        itemLineEnd_ = clipboardLineEnd(itemText_);
+        // Proofread as a file is, with CR line ends, and given back its own.
+        itemLineEnd_ = detectLineEnd(itemText_);
+        normaliseLineEnds(itemText_);
     } else {
         if (app_.dropItem.empty())
             throw NilObjectException("no file queued");

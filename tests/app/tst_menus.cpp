@@ -9,6 +9,7 @@
 #include "app/ui/MenuItems.h"
 #include "dictionary/ui/dicEdit.h"
 #include "platform/core/Errors.h"
+#include "proofing/core/RegEx.h"
 #include "trial/ui/grepWizardWindow.h"
 #include "workspace/ui/workSpace.h"
 
@@ -460,6 +461,31 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w->widget()));
         s.choose("winclose");
         QVERIFY(!helpWindow::existing());
+    }
+
+    // What the pattern manual says of line ends and of "¥" is what a pass
+    // does: every notation in its row of line ends matches one line end of a
+    // text whatever form its file had (the pass holds each as CR), and a
+    // rule's "¥" is no backslash.
+    void patternManualTellsWhatAPassDoes()
+    {
+        QFile file(QStringLiteral(":/help/regex.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        const QRegularExpressionMatch row
+            = QRegularExpression(QStringLiteral("<tr>(?:(?!</tr>).)*改行一つ(?:(?!</tr>).)*</tr>")).match(html);
+        QVERIFY(row.hasMatch());
+        int notations = 0;
+        for (const QRegularExpressionMatch& code :
+            QRegularExpression(QStringLiteral("<code>([^<]*)</code>")).globalMatch(row.captured(0))) {
+            tv::RegEx re;
+            re.SearchPattern = code.captured(1).toStdString();
+            QVERIFY2(re.replaceAll("一行目\r二行目\r", "|").text == "一行目|二行目|", qPrintable(code.captured(1)));
+            ++notations;
+        }
+        QVERIFY(notations >= 6);
+        QVERIFY(html.contains(QStringLiteral("規則の ¥ は円記号そのもの")));
+        QVERIFY(!html.contains(QStringLiteral("¥ は \\ として扱われます")));
     }
 
     // The menu items that the manual names (each written in a span of class

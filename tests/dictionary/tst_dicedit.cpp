@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -185,6 +186,42 @@ private slots:
         }
         if (qobject_cast<QCheckBox*>(c) || qobject_cast<QPlainTextEdit*>(c))
             QVERIFY(!c->isEnabled());
+    }
+
+    // A pattern's backslash shows as a backslash in the search and
+    // replacement fields, not as the yen sign some Japanese fonts draw for it:
+    // a backslash's strokes mirrored left to right fall mostly where it has
+    // none, a yen sign's on its own.
+    void fieldsDrawABackslash()
+    {
+        StartedShell s;
+        Editor ed(s, "a.dict");
+        for (int i : {0, 1}) {
+            QFont font = ed.field(i)->font();
+            font.setPixelSize(64);
+            QImage image(100, 100, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(20, 80, QStringLiteral("\\"));
+            painter.end();
+            auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (ink(x, y))
+                        left = std::min(left, x), right = std::max(right, x);
+            QVERIFY2(right >= left, kFieldNames[i]);
+            int strokes = 0, mirrored = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = left; x <= right; ++x)
+                    if (ink(x, y)) {
+                        ++strokes;
+                        mirrored += ink(left + right - x, y) ? 1 : 0;
+                    }
+            QVERIFY2(mirrored * 2 < strokes, kFieldNames[i]);
+        }
     }
 
     void windowTitleSizeAndAnchors()

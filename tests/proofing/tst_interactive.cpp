@@ -588,8 +588,9 @@ void TestInteractive::positions_data()
                                     << QByteArray("一\r二\r三<Y\rZ>\r");
     QTest::newRow("file, CR LF lines") << false << QByteArray("一\r\n二\r\n三X\r\n") << 5 << 5
                                        << QByteArray("一\r\n二\r\n三<Y\r\nZ>\r\n");
+    // The clipboard is proofread with CR line ends, as a file is.
     QTest::newRow("clipboard, CR LF lines")
-        << true << QByteArray("一\r\n二\r\n三X\r\n") << 7 << 5 << QByteArray("一\r\n二\r\n三<Y\r\nZ>\r\n");
+        << true << QByteArray("一\r\n二\r\n三X\r\n") << 5 << 5 << QByteArray("一\r\n二\r\n三<Y\r\nZ>\r\n");
     QTest::newRow("clipboard, LF lines") << true << QByteArray("一\n二\n三X\n") << 5 << 5
                                          << QByteArray("一\n二\n三<Y\nZ>\n");
     QTest::newRow("after emoji") << false << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5X") << 3 << 6

@@ -134,6 +134,9 @@ private slots:
     void matchPathSeesItsOwnEdits();
     void clipboardKeepsItsLineEnds_data();
     void clipboardKeepsItsLineEnds();
+    void patternLineEndsInFiles_data();
+    void patternLineEndsInFiles();
+    void tableCellsOfARealTextStayInTheirRows();
     void fastModeSavesWhatARuleReached();
     void rulesShowStoredTextsAndCounts();
     void queueTakenFileByFile();
@@ -600,7 +603,14 @@ void TestPass::modesAgree_data()
                                       << "x"
                                       << "*---*---"
                                       << "ab\rab\nab"
-                                      << "xb\rxb\nxb";
+                                      << "xb\nxb\nxb";
+    // A rule's yen sign is a yen sign: only the trial palette reads one as a
+    // backslash.
+    QTest::newRow("regex yen sign") << "¥(\\d+)"
+                                    << "$1円"
+                                    << "*---**--"
+                                    << "¥100 と \\100"
+                                    << "100円 と \\100";
     QTest::newRow("regex case folding non-ASCII") << "ä"
                                                   << "x"
                                                   << "*-------"
@@ -712,10 +722,32 @@ void TestPass::clipboardKeepsItsLineEnds_data()
     QTest::newRow("CR LF, line ends the match took and the replacement brings")
         << QByteArray("a\r\nb\r\n") << "a(\\r\\n)"
         << "x\\r$1" << QByteArray("x\r\n\r\nb\r\n") << QByteArray("x\r\n\r\nb\r\n");
-    // Mixed line ends have no form of their own: the text goes back as the
-    // rules left it, the match path's replacements with CR.
+    // The clipboard is proofread with CR line ends, as a file is: a rule
+    // written with \r works on it as on files, and a line end written any
+    // way is one line end.
+    QTest::newRow("LF, a rule written with \\r")
+        << QByteArray("一行目\n二行目\n") << "目\\r"
+        << "目。\\r" << QByteArray("一行目。\n二行目。\n") << QByteArray("一行目。\n二行目。\n");
+    QTest::newRow("CR LF, a rule written with \\n") << QByteArray("a\r\nb\r\n") << "\\n"
+                                                    << "|" << QByteArray("a|b|") << QByteArray("a|b|");
+    QTest::newRow("LF, a class without line ends")
+        << QByteArray("（前の行\n次の行）（一行）\n") << "（[^）\\n]*）"
+        << "[]" << QByteArray("（前の行\n次の行）[]\n") << QByteArray("（前の行\n次の行）[]\n");
+    // U+2028 and U+2029 are no line ends of the text.
+    QTest::newRow("line and paragraph separators stay") << QByteArray("a\xE2\x80\xA8"
+                                                                      "b\xE2\x80\xA9"
+                                                                      "c\nd")
+                                                        << "\\n"
+                                                        << "|"
+                                                        << QByteArray("a\xE2\x80\xA8"
+                                                                      "b\xE2\x80\xA9"
+                                                                      "c|d")
+                                                        << QByteArray("a\xE2\x80\xA8"
+                                                                      "b\xE2\x80\xA9"
+                                                                      "c|d");
+    // Mixed line ends become the first form, as in a file.
     QTest::newRow("mixed") << QByteArray("a\r\nb a\nb") << "a(\\r\\n|\\n)b"
-                           << "x$1y" << QByteArray("x\r\ny x\ny") << QByteArray("x\ry x\ry");
+                           << "x$1y" << QByteArray("x\r\ny x\r\ny") << QByteArray("x\r\ny x\r\ny");
 }
 
 void TestPass::clipboardKeepsItsLineEnds()
@@ -732,6 +764,83 @@ void TestPass::clipboardKeepsItsLineEnds()
         app_->isClip = true;
         run();
         QCOMPARE(q(services_->clipboard.value_or("")), isFast ? fast : matchByMatch);
+    }
+}
+
+// A pattern's line end, written any way, matches one line end of a file,
+// LF or CR LF, and the output keeps the file's form.
+void TestPass::patternLineEndsInFiles_data()
+{
+    QTest::addColumn<QString>("search"); // as stored
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<QByteArray>("text"); // with LF line ends
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray lines("設定ファイル\n(略)\n\n最後の行\n");
+    for (const char* spelling : {"\\n", "\\r", "\\r\\n", "\\r?\\n", "\\x0A", "\\x{0A}", "\\012", "\\cJ", "\\x0D\\x0A"})
+        QTest::newRow(spelling) << spelling << "／" << lines << QByteArray("設定ファイル／(略)／／最後の行／");
+    QTest::newRow("class that stops at a line end")
+        << "（[^）\\n]*）"
+        << "[]" << QByteArray("（前の行\n次の行）（一行）\n") << QByteArray("（前の行\n次の行）[]\n");
+    QTest::newRow("class of line ends") << "[\\r\\n]+(?=最後)"
+                                        << "\\r" << lines << QByteArray("設定ファイル\n(略)\n最後の行\n");
+    QTest::newRow("line end before a line") << "\\n(?=最後)"
+                                            << "" << lines << QByteArray("設定ファイル\n(略)\n最後の行\n");
+}
+
+void TestPass::patternLineEndsInFiles()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, replace);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    writeDictionary({{search.toStdString(), replace.toStdString(), "*---*---", ""}});
+    for (const char* end : {"\n", "\r\n"}) {
+        for (bool fast : {true, false}) {
+            app_->isFastProof = fast;
+            input("memo.txt", QByteArray(text).replace("\n", end).toStdString());
+            run();
+            QVERIFY(services_->messages.empty());
+            QCOMPARE(q(readBytes(output("memo[fixed].txt"))), QByteArray(expected).replace("\n", end));
+        }
+    }
+}
+
+// The Debian Reference in Japanese: a rule for a parenthesised phrase that
+// stops at a line end leaves the phrase that a table cell breaks over two
+// rows alone, in its LF and in a CR LF copy, and takes those within a line.
+void TestPass::tableCellsOfARealTextStayInTheirRows()
+{
+    const char* path = "/usr/share/debian-reference/debian-reference.ja.txt.gz";
+    if (!QFile::exists(path))
+        QSKIP("the Debian Reference in Japanese (debian-reference-ja) is not installed");
+    std::string text;
+    if (FILE* p = ::popen((std::string("gzip -dc ") + path).c_str(), "r")) {
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+            text.append(buffer, n);
+        ::pclose(p);
+    }
+    const std::string cell
+        = "|ターミナル接続の切断（シ |\n    |     |       |                       |グナルがハングアップ）   |";
+    QVERIFY(text.find(cell) != std::string::npos);
+    writeDictionary({{"（[^）\\n]*）", "[$0]", "*---**--", ""}});
+    app_->isFastProof = true;
+    for (const std::string end : {"\n", "\r\n"}) {
+        const std::string bytes = QByteArray::fromStdString(text).replace("\n", end.c_str()).toStdString();
+        input("reference.txt", bytes);
+        run();
+        const std::string out = readBytes(output("reference[fixed].txt"));
+        QVERIFY(
+            out.find(QByteArray::fromStdString(cell).replace("\n", end.c_str()).toStdString()) != std::string::npos);
+        QCOMPARE(std::count(out.begin(), out.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\n'));
+        // Phrases within a line are taken, and only those.
+        size_t taken = 0;
+        for (size_t at = out.find("[（"); at != std::string::npos; at = out.find("[（", at + 1)) {
+            const size_t close = out.find("）]", at);
+            QVERIFY(close != std::string::npos && out.find('\n', at) > close);
+            ++taken;
+        }
+        QVERIFY(taken > 0);
     }
 }
 

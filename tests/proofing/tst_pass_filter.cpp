@@ -221,6 +221,25 @@ std::vector<Rule> stressRules()
     };
 }
 
+// Rules whose patterns spell line ends in every notation, in and out of
+// classes.
+std::vector<Rule> lineEndRules()
+{
+    const bool R = true;
+    return {
+        {"。\\n", "。\\r", options(R, true, true, false, false)},
+        {"す\\x0D\\x0A", "す。\\r", options(R, true, true, false, false)},
+        {"\\012(デ)", "\\r$1", options(R, true, true, false, false)},
+        {"の\\cJ\\r?\\n", "の\\r", options(R, true, true, false, false)},
+        {"（[^）\\n]*）", "()", options(R, true, true, false, false)},
+        {"[\\r\\n]+(?=ファイル)", "\\r", options(R, true, false, false, false)},
+        {"\\r\\n\\r\\n", "\\r", options(R, true, true, false, false)},
+        {"(?<=\\n)apt", "APT", options(R, false, true, false, false)},
+        {"[^\\S\\n]+\\x{0A}", "\\r", options(R, true, true, false, false)},
+        {"Debian[^\\n]*\\12", "[$0]", options(R, true, false, false, false)},
+    };
+}
+
 std::string stressText()
 {
     return "Debian の KEY と key と \u212Aey、ſET と SET。\n"
@@ -334,7 +353,7 @@ void TestPassFilter::sameOutcome_data()
     QTest::addColumn<QString>("set");
     QTest::addColumn<bool>("fast");
     for (const char* set : {"webdb", "techbooster", "stress", "stress, large", "generated 1", "generated 2",
-             "generated 3", "four-byte kanji", "emoji"}) {
+             "generated 3", "four-byte kanji", "emoji", "line ends"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, fast").arg(set))) << set << true;
         QTest::newRow(qPrintable(QStringLiteral("%1, default").arg(set))) << set << false;
     }
@@ -366,6 +385,16 @@ void TestPassFilter::sameOutcome()
             if (r.options[7] != '*')
                 rules.push_back(r);
         compare(dictionaryOf(rules), {text}, fast, true);
+    } else if (set == "line ends") {
+        // Line ends written every way, over LF and CR LF files: the factors
+        // hold the line end the engine matches.
+        std::string crlf;
+        for (char c : stressText())
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        std::vector<std::string> inputs = {stressText(), crlf};
+        for (const std::string& slice : slices(debianReference(), 2, 20000))
+            inputs.push_back(slice);
+        compare(dictionaryOf(lineEndRules()), inputs, fast, false);
     } else if (set == "four-byte kanji" || set == "emoji") {
         // Matches that begin with characters of four bytes, as far before
         // their factor as their longest match reaches.

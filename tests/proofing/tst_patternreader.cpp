@@ -23,7 +23,11 @@ std::string members(std::string_view p, const PatternItem& item)
             out += ' ';
         switch (m.kind) {
         case ClassMember::Kind::Char: appendCodePoint(out, m.cp); break;
-        case ClassMember::Kind::Escape: out += "esc"; break;
+        case ClassMember::Kind::Escape:
+            out += "esc";
+            if (m.character)
+                out += m.valid ? "=" + QByteArray::number(m.cp, 16).toStdString() : "=!";
+            break;
         case ClassMember::Kind::Posix: out += "posix"; break;
         case ClassMember::Kind::Quoted: out += "quote"; break;
         }
@@ -57,7 +61,11 @@ std::string items(std::string_view p)
                 out += "!";
             break;
         case Kind::Quoted: out += "Q(" + std::string(it.text) + ")"; break;
-        case Kind::Escape: out += "esc(" + std::string(source) + (it.braceAfter ? "){" : ")"); break;
+        case Kind::Escape:
+            out += "esc(" + std::string(source) + (it.braceAfter ? "){" : ")");
+            if (it.character)
+                out += it.valid ? "=" + QByteArray::number(it.cp, 16).toStdString() : "=!";
+            break;
         case Kind::Any: out += "any"; break;
         case Kind::Class: out += members(p, it); break;
         case Kind::Anchor: out += "anchor"; break;
@@ -133,10 +141,19 @@ void TestPatternReader::items_data()
                                             << "esc(\\d) {1,} esc(\\b) stray esc(\\N){ {2,2}";
     QTest::newRow("properties") << "\\pL\\p{Han}\\p"
                                 << "esc(\\pL) esc(\\p{Han}){ esc(\\p)";
-    QTest::newRow("references") << "\\1\\12\\g{1}\\k<n>"
-                                << "esc(\\1) esc(\\12) esc(\\g{1}){ esc(\\k<n>)";
-    QTest::newRow("control and end") << "\\c?\\"
-                                     << "esc(\\c?) esc(\\)";
+    QTest::newRow("references") << "\\1\\8\\g{1}\\k<n>"
+                                << "esc(\\1) esc(\\8) esc(\\g{1}){ esc(\\k<n>)";
+    QTest::newRow("control and end") << "\\c?\\cj\\"
+                                     << "esc(\\c?)=7f esc(\\cj)=a esc(\\)";
+    // Digits: a back reference to a group opened before, else up to three
+    // octal digits; \0 always octal.
+    QTest::newRow("octal or reference") << "\\12(a)\\1\\0123\\18"
+                                        << "esc(\\12)=a ( a ) esc(\\1) esc(\\012)=a 3 esc(\\1)=1 8";
+    QTest::newRow("reference after its groups")
+        << "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)\\12\\13"
+        << "( a ) ( b ) ( c ) ( d ) ( e ) ( f ) ( g ) ( h ) ( i ) ( j ) ( k ) ( l ) esc(\\12) esc(\\13)=b";
+    QTest::newRow("braced characters") << "\\o{12}\\N{U+3042}\\o{9}\\N{2}"
+                                       << "esc(\\o{12}){=a esc(\\N{U+3042}){=3042 esc(\\o{9}){=! esc(\\N){ {2,2}";
     QTest::newRow("quoted") << "\\Qa*?\\E+?"
                             << "Q(a*?) {1,} lazy";
     QTest::newRow("empty quote leaves nothing to repeat") << "\\Q\\E?\\E"
@@ -147,7 +164,9 @@ void TestPatternReader::items_data()
     QTest::newRow("class members") << "[]a-c\\d[:alpha:]\\Q]\\E\\-]x"
                                    << "[] a - c esc posix quote -] x";
     QTest::newRow("negated, control escape") << "[^\\c]]"
-                                             << "[^esc]";
+                                             << "[^esc=1d]";
+    QTest::newRow("characters in a class") << "[\\n\\012\\x{a}\\x0a1\\8\\b\\pL\\p{Han}\\d]"
+                                           << "[esc=a esc=a esc=a esc=a 1 esc=38 esc=8 esc esc esc]";
     QTest::newRow("not a POSIX name") << "[[:a]"
                                       << "[[ : a]";
     QTest::newRow("unclosed class") << "[ab\\"

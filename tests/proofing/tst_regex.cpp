@@ -55,6 +55,8 @@ private slots:
     void lookBehind();
     void lazyMarkers_data();
     void lazyMarkers();
+    void lineEnds_data();
+    void lineEnds();
     void entryCheck();
     void compiledAheadSearchesAsCompiledAtUse();
     void compiledAheadEndsWithItsEngine();
@@ -545,6 +547,102 @@ void TestRegEx::lazyMarkers()
     QFETCH(QByteArray, pattern);
     QFETCH(QByteArray, expected);
     QCOMPARE(QByteArray::fromStdString(tv::withoutLazyMarkers(str(pattern))), expected);
+}
+
+// A pattern's line end, however it is written, is one line end of the text,
+// which ends its lines in CR whatever form its source had. The texts and the
+// matches are written with "\n" for a line end; the engine sees CR.
+void TestRegEx::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("matches");
+    const QStringList one{"\n"};
+    const QStringList two{"\n", "\n"};
+
+    // Every notation of LF, CR and CR LF.
+    for (const char* spelling : {"\\n", "\\r", "\\r\\n", "\\r?\\n", "\\r??\\n", "\\r\\n?", "\\x0A", "\\x0a", "\\x{0A}",
+             "\\x{00000a}", "\\012", "\\12", "\\o{12}", "\\N{U+000A}", "\\cJ", "\\cj", "\\x0D", "\\x0D\\x0A",
+             "\\015\\012", "\\cM\\cJ", "\\r{0,1}\\n", "\n", "\r", "\r\n", "\\\n", "(?:\\r\\n|\\n|\\r)", "\\R"})
+        QTest::newRow(qPrintable(QStringLiteral("spelled %1").arg(QString::fromUtf8(spelling).toHtmlEscaped())))
+            << QByteArray(spelling) << QByteArray("一行目\n二行目\n") << two;
+    QTest::newRow("both optional") << QByteArray("a\\r?\\n?b") << QByteArray("ab a\nb a\n\nb")
+                                   << QStringList{"ab", "a\nb"};
+    QTest::newRow("two line ends") << QByteArray("\\n\\n") << QByteArray("a\n\n\nb") << QStringList{"\n\n"};
+    QTest::newRow("a blank line") << QByteArray("\\r\\n\\r\\n") << QByteArray("a\nb\n\nc") << QStringList{"\n\n"};
+    QTest::newRow("repeated") << QByteArray("\\x0A+") << QByteArray("a\n\n\nb\nc") << QStringList{"\n\n\n", "\n"};
+    QTest::newRow("a group of CR LF repeated")
+        << QByteArray("(?:\\r\\n)+") << QByteArray("a\n\nb") << QStringList{"\n\n"};
+    QTest::newRow("look-behind") << QByteArray("(?<=\\r\\n)x") << QByteArray("x\nx") << QStringList{"x"};
+    QTest::newRow("look-ahead") << QByteArray("x(?=\\n)") << QByteArray("x\nx") << QStringList{"x"};
+    QTest::newRow("octal then a digit") << QByteArray("\\0123") << QByteArray("1\n3\n2") << QStringList{"\n3"};
+    QTest::newRow("leading (*LF)") << QByteArray("(*LF)a$") << QByteArray("a\nba") << QStringList{"a", "a"};
+    QTest::newRow("leading (*CRLF)") << QByteArray("(*CRLF)^b") << QByteArray("a\nb") << QStringList{"b"};
+
+    // Classes.
+    QTest::newRow("[^\\n] stops at a line end")
+        << QByteArray("[^\\n]+") << QByteArray("ab\ncd") << QStringList{"ab", "cd"};
+    QTest::newRow("a table cell stays in its line")
+        << QByteArray("（[^）\\n]*）") << QByteArray("（前の行\n次の行）（一行）") << QStringList{"（一行）"};
+    QTest::newRow("[\\r\\n]+ takes a run of line ends")
+        << QByteArray("[\\r\\n]+") << QByteArray("a\n\n\nb\nc") << QStringList{"\n\n\n", "\n"};
+    for (const char* member : {"\\x0A", "\\x{a}", "\\012", "\\cJ", "\\o{12}", "\n", "\\\n", "\\t-\\x0B", "\t-\x0B"})
+        QTest::newRow(qPrintable(QStringLiteral("class of %1").arg(QString::fromUtf8(member).toHtmlEscaped())))
+            << QByteArray("[") + member + "]" << QByteArray("a\nb") << one;
+    QTest::newRow("white space but no line end")
+        << QByteArray("[^\\S\\n]+") << QByteArray("a \t\n b") << QStringList{" \t", " "};
+    QTest::newRow("class ending with a dash")
+        << QByteArray("[\\n-]") << QByteArray("a-\n\x0B") << QStringList{"-", "\n"};
+    QTest::newRow("class ending with a range to a dash")
+        << QByteArray("[\\n!--]+") << QByteArray("a\n!,-\x0B") << QStringList{"\n!,-"};
+    QTest::newRow("a range from LF") << QByteArray("[\\n-\\x0B]+") << QByteArray("a\n\x0B\x0C")
+                                     << QStringList{"\n\x0B"};
+    QTest::newRow("LF in a quote in a class") << QByteArray("[\\Q\n\\E]") << QByteArray("a\nb") << one;
+
+    // What only looks like a line end.
+    QTest::newRow("escaped backslash") << QByteArray("\\\\n") << QByteArray("a\\nb\nc") << QStringList{"\\n"};
+    QTest::newRow("escaped backslash in a class")
+        << QByteArray("[\\\\n]+") << QByteArray("\\n\nx") << QStringList{"\\n"};
+    QTest::newRow("quoted") << QByteArray("\\Q\\n\\E") << QByteArray("a\\n\nb") << QStringList{"\\n"};
+    QTest::newRow("quoted line end") << QByteArray("\\Qa\nb\\E") << QByteArray("a\nb") << QStringList{"a\nb"};
+    QTest::newRow("comment") << QByteArray("a(?#\\n)b") << QByteArray("ab a\nb") << QStringList{"ab"};
+    QTest::newRow("extended mode comment")
+        << QByteArray("(?x)a # \\n\nb") << QByteArray("ab a\nb") << QStringList{"ab"};
+    QTest::newRow("extended mode white space") << QByteArray("(?x)a\nb") << QByteArray("ab a\nb") << QStringList{"ab"};
+    QTest::newRow("extended mode CR LF apart")
+        << QByteArray("(?x) \\r # CR\n \\n") << QByteArray("a\nb\n") << QStringList{"\n", "\n"};
+    QTest::newRow("\\12 as a back reference")
+        << QByteArray("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)\\12") << QByteArray("abcdefghijkl\nabcdefghijkll")
+        << QStringList{"abcdefghijkll"};
+    QTest::newRow("\\12 after fewer groups") << QByteArray("(a)\\12") << QByteArray("a\n") << QStringList{"a\n"};
+    QTest::newRow("\\8 is a back reference, not octal")
+        << QByteArray("(a)(b)(c)(d)(e)(f)(g)(h)\\8") << QByteArray("abcdefghh") << QStringList{"abcdefghh"};
+    QTest::newRow("control of another letter") << QByteArray("\\cI") << QByteArray("a\tb\nc") << QStringList{"\t"};
+    QTest::newRow("dot does not take a line end") << QByteArray("a.b") << QByteArray("a\nb axb") << QStringList{"axb"};
+}
+
+void TestRegEx::lineEnds()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, matches);
+    std::string held = str(text);
+    for (char& c : held)
+        if (c == '\n')
+            c = '\r';
+    RegEx re;
+    setOptions(re, "GC");
+    re.SearchPattern = str(pattern);
+    QStringList found;
+    size_t at = 0;
+    while (std::optional<tv::RegExMatch> m = re.Search(held, at, true)) {
+        found << QString::fromStdString(m->SubExpressionString(0)).replace('\r', '\n');
+        at = m->endB();
+    }
+    QCOMPARE(found, matches);
+    // Lazy repeats read the pattern the same way.
+    setOptions(re, "C");
+    QVERIFY(re.Search(held, 0).has_value() == !matches.isEmpty());
 }
 
 void TestRegEx::entryCheck()

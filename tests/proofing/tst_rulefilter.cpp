@@ -133,7 +133,8 @@ void TestRuleFilter::factors_data()
     QTest::newRow("unbalanced") << true << true << "abc(";
     QTest::newRow("a parenthesis too many") << true << true << "abc)";
     QTest::newRow("nothing to repeat") << true << true << "*abc";
-    QTest::newRow("octal or reference") << true << true << "abc\\12";
+    QTest::newRow("octal") << true << true << "abc\\101";
+    QTest::newRow("control character") << true << true << "abc\\cA";
 }
 
 void TestRuleFilter::factors()
@@ -326,10 +327,11 @@ void TestRuleFilter::skippedOnlyWithoutFactors()
 // lets the rule run.
 void TestRuleFilter::neverSkipsAMatch()
 {
-    const std::vector<std::string> pieces = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "ab",
-        "(?i)", "(?-i)", "(", ")", "(?:", "|", "?", "*", "+", "{2}", "{1,}", ".", "\\b", "(?=", "(?<=", "(?!", "[a-c]",
-        "\\Q.\\E", "\\r", "^", "$", "\\s", "\\x{212a}", "\\x6b", "\\.", "(?i:", "(?<n>", "\\1", "[kK]", "[あの]",
-        "[^の]", "[\u212As]", "[a\\-c]", "[]a]"};
+    const std::vector<std::string> pieces
+        = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "ab", "(?i)", "(?-i)", "(", ")", "(?:", "|",
+            "?", "*", "+", "{2}", "{1,}", ".", "\\b", "(?=", "(?<=", "(?!", "[a-c]", "\\Q.\\E", "\\r", "^", "$", "\\s",
+            "\\x{212a}", "\\x6b", "\\.", "(?i:", "(?<n>", "\\1", "[kK]", "[あの]", "[^の]", "[\u212As]", "[a\\-c]",
+            "[]a]", "\\n", "\\x0A", "\\012", "\\cJ", "\\r?\\n", "[^\\n]", "[\\r\\n]", "\n"};
     const std::vector<std::string> letters
         = {"a", "k", "K", "\u212A", "s", "S", "\u017F", "の", "ａ", "Ａ", "\r", ".", "b", "c", " "};
     std::mt19937 random(19);
@@ -474,6 +476,10 @@ void TestRuleFilter::longestMatch_data()
     QTest::newRow("look-arounds take nothing") << "(?<=設定)ファイル(?!名.*)" << 4;
     QTest::newRow("anchors and boundaries") << "^\\bgit\\b$" << 3;
     QTest::newRow("line end escape") << "。\\R" << 3;
+    // A pattern's line end is one line end of the text, however written.
+    QTest::newRow("CR LF as one line end") << "。\\r\\n" << 2;
+    QTest::newRow("hexadecimal CR LF") << "。\\x0D\\x0A" << 2;
+    QTest::newRow("optional CR before LF") << "。\\r?\\n" << 2;
     QTest::newRow("escapes") << "\\x{3042}\\x41\\t\\.\\d\\p{Han}\\pL" << 7;
     QTest::newRow("quoted, repeat on the last") << "\\Qab\\E?c" << 3;
     QTest::newRow("options") << "(?i)ab(?-i:c)" << 3;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Text.h"
+#include "proofing/core/RegEx.h"
 #include "trial/core/PatternGuides.h"
 #include "trial/core/TrialSearch.h"
 
@@ -95,7 +96,7 @@ void TestTrialGuides::menus()
     // the 3rd of menu 7, so the rows after it are numbered one further on.
     QVERIFY(menu(0).items.at(12).separator);
     QVERIFY(menu(7).items.at(3).separator);
-    QCOMPARE(qs(tv::guidePiece(menu(0).items.at(13).row)), QStringLiteral("¥d"));
+    QCOMPARE(qs(tv::guidePiece(menu(0).items.at(13).row)), QStringLiteral("\\d"));
     QCOMPARE(qs(tv::guidePiece(menu(7).items.at(4).row)), QStringLiteral("$0"));
 }
 
@@ -106,33 +107,33 @@ void TestTrialGuides::patterns_data()
 
     const QString q = QStringLiteral("\"");
     QTest::newRow("単一の文字") << 0
-                                << QStringList{".", "¥n", "¥r", "¥t", "¥f", "¥b", "¥0", "¥nnn", "¥xnn", "¥cX", "¥¥",
-                                       "¥.", "-", "¥d", "¥D", "¥w", "¥W", "¥s", "¥S"};
+                                << QStringList{".", "\\n", "\\r", "\\t", "\\f", "\\b", "\\0", "\\nnn", "\\xnn", "\\cX",
+                                       "\\\\", "\\.", "-", "\\d", "\\D", "\\w", "\\W", "\\s", "\\S"};
     QTest::newRow("文字クラス") << 1
                                 << QStringList{"[abc]", "[^abc]", "[abc^]", "[a-z]", "[^a-z]", "[a-zA-Z]", "[a-z-[ew]]",
                                        "[a-z-[e-w]]", "[a-z-]", "[[]", "[]]"};
     QTest::newRow("繰り返し") << 2 << QStringList{"x?", "x*", "x+", "x{m,n}"};
-    QTest::newRow("文字の境界") << 3 << QStringList{"^", "$", "¥b", "¥B"};
+    QTest::newRow("文字の境界") << 3 << QStringList{"^", "$", "\\b", "\\B"};
     QTest::newRow("グループ") << 4 << QStringList{"(pattern)", "(?:pattern)", "(?#text)"};
-    QTest::newRow("後方参照") << 5 << QStringList{"¥1", "¥2", "¥3", "¥4", "¥5"};
+    QTest::newRow("後方参照") << 5 << QStringList{"\\1", "\\2", "\\3", "\\4", "\\5"};
     QTest::newRow("前後読み") << 6 << QStringList{"(?=pattern)", "(?!pattern)", "(?<=pattern)", "(?<!pattern)"};
     QTest::newRow("置換パターン") << 7 << QStringList{"$`", "$&", "$'", "-", "$0", "$1", "$2", "$3", "$4", "$5"};
     QTest::newRow("HTMLタグ") << 8
                               << QStringList{"<(" + q + ".*?" + q + "|'.*?'|[^'" + q + "])*?>", "<title>(.*?)</title>"};
     QTest::newRow("Mail・URL") << 9
-                               << QStringList{"[a-zA-Z0-9_¥-¥.]+@[a-zA-Z0-9_¥-¥.]+¥.[a-zA-Z]+",
-                                      "https?://[a-zA-Z0-9;/?:@&=¥+$,¥-_¥.!~*'¥(¥)%#]+",
-                                      "¥d{1,3}¥.¥d{1,3}¥.¥d{1,3}¥.¥d{1,3}"};
+                               << QStringList{"[a-zA-Z0-9_\\-\\.]+@[a-zA-Z0-9_\\-\\.]+\\.[a-zA-Z]+",
+                                      "https?://[a-zA-Z0-9;/?:@&=\\+$,\\-_\\.!~*'\\(\\)%#]+",
+                                      "\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}"};
     QTest::newRow("日付・時刻") << 10
-                                << QStringList{"[12]¥d{3}/(0?[1-9]|1[0-2])/(0?[1-9]|[12][0-9]|3[01])",
+                                << QStringList{"[12]\\d{3}/(0?[1-9]|1[0-2])/(0?[1-9]|[12][0-9]|3[01])",
                                        "([01][0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?"};
-    QTest::newRow("郵便・電話") << 11 << QStringList{"¥d{3}(|-¥d{2}|-¥d{4})", "0¥d{1,4}-¥d{1,4}-¥d{4}"};
+    QTest::newRow("郵便・電話") << 11 << QStringList{"\\d{3}(|-\\d{2}|-\\d{4})", "0\\d{1,4}-\\d{1,4}-\\d{4}"};
     QTest::newRow("数値") << 12
-                          << QStringList{"(0|[-+]?[1-9][0-9]*)(¥.¥d+)?", "(0|[-+]?[1-9][0-9]*)", "¥d{1,3}(,¥d{3})*",
-                                 "(100|[1-9]?[0-9](¥.¥d+)?)%"};
-    QTest::newRow("単語") << 13 << QStringList{"¥b¥w+¥b", "¥b[a-zA-Z]+¥b", "¥b[A-Z]¥w*¥b"};
-    QTest::newRow("ファイル") << 14 << QStringList{"[/¥w¥-]+", "(/[¥w¥-]+)+", "¥b[A-Z]¥w*¥b"};
-    QTest::newRow("改行") << 15 << QStringList{"¥x0A", "¥x0D", "¥x0D¥x0A", "^¥s*$"};
+                          << QStringList{"(0|[-+]?[1-9][0-9]*)(\\.\\d+)?", "(0|[-+]?[1-9][0-9]*)", "\\d{1,3}(,\\d{3})*",
+                                 "(100|[1-9]?[0-9](\\.\\d+)?)%"};
+    QTest::newRow("単語") << 13 << QStringList{"\\b\\w+\\b", "\\b[a-zA-Z]+\\b", "\\b[A-Z]\\w*\\b"};
+    QTest::newRow("ファイル") << 14 << QStringList{"[/\\w\\-]+", "(/[\\w\\-]+)+", "\\b[A-Z]\\w*\\b"};
+    QTest::newRow("改行") << 15 << QStringList{"\\x0A", "\\x0D", "\\x0D\\x0A", "^\\s*$"};
 }
 
 void TestTrialGuides::patterns()
@@ -144,8 +145,8 @@ void TestTrialGuides::patterns()
 
 void TestTrialGuides::tabsAndDescriptions()
 {
-    const QStringList oneTab{"¥nnn", "¥xnn", "[a-zA-Z]", "[a-z-[ew]]", "[a-z-[e-w]]", "x{m,n}", "(?<=pattern)"};
-    const QStringList threeTabs{"[[]", "[]]", "(?#text)", "¥b¥w+¥b"};
+    const QStringList oneTab{"\\nnn", "\\xnn", "[a-zA-Z]", "[a-z-[ew]]", "[a-z-[e-w]]", "x{m,n}", "(?<=pattern)"};
+    const QStringList threeTabs{"[[]", "[]]", "(?#text)", "\\b\\w+\\b"};
     for (const tv::GuideMenu& m : tv::guideMenus()) {
         for (const tv::GuideItem& item : m.items) {
             if (item.separator)
@@ -157,8 +158,8 @@ void TestTrialGuides::tabsAndDescriptions()
             const QString description = row.mid(piece.size() + expectedTabs);
             QVERIFY2(!description.isEmpty() && !description.startsWith('\t') && !description.contains('\t'),
                 qPrintable(row));
-            // Backslashes are written as yen signs.
-            QVERIFY2(!row.contains('\\'), qPrintable(row));
+            // Backslashes are written as backslashes, as in a rule.
+            QVERIFY2(!piece.contains(QChar(0xA5)), qPrintable(row));
         }
     }
     // Both ファイル and 単語 end with the very same row.
@@ -173,14 +174,14 @@ void TestTrialGuides::tellingDescriptions_data()
 
     QTest::newRow("dot") << 0 << "."
                          << "改行をのぞく全ての文字";
-    QTest::newRow("backspace") << 0 << "¥b"
+    QTest::newRow("backspace") << 0 << "\\b"
                                << "バックスペース文字(文字クラス内)";
-    QTest::newRow("octal") << 0 << "¥nnn"
+    QTest::newRow("octal") << 0 << "\\nnn"
                            << "8進数値nnnで示す文字";
-    QTest::newRow("hex") << 0 << "¥xnn"
+    QTest::newRow("hex") << 0 << "\\xnn"
                          << "16進数値nnで示す文字";
-    QTest::newRow("yen") << 0 << "¥¥"
-                         << "¥自体";
+    QTest::newRow("backslash") << 0 << "\\\\"
+                               << "バックスラッシュ自体";
     QTest::newRow("class with caret") << 1 << "[abc^]"
                                       << "a,b,cまたは^";
     QTest::newRow("two ranges") << 1 << "[a-zA-Z]"
@@ -195,7 +196,7 @@ void TestTrialGuides::tellingDescriptions_data()
                                    << "] ";
     QTest::newRow("counted") << 2 << "x{m,n}"
                              << "m 個以上n個以下のx";
-    QTest::newRow("word boundary") << 3 << "¥b"
+    QTest::newRow("word boundary") << 3 << "\\b"
                                    << "単語の境界";
     QTest::newRow("group") << 4 << "(pattern)"
                            << "グループ化を行い、後方参照を許可";
@@ -215,25 +216,28 @@ void TestTrialGuides::tellingDescriptions_data()
                                    << "検索対象の領域全体";
     QTest::newRow("title") << 8 << "<title>(.*?)</title>"
                            << "titleタグの要素";
-    QTest::newRow("ip") << 9 << "¥d{1,3}¥.¥d{1,3}¥.¥d{1,3}¥.¥d{1,3}"
+    QTest::newRow("ip") << 9 << "\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}"
                         << "IPアドレス";
     QTest::newRow("time") << 10 << "([01][0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?"
                           << "HH:MM:SS";
-    QTest::newRow("phone") << 11 << "0¥d{1,4}-¥d{1,4}-¥d{4}"
+    QTest::newRow("phone") << 11 << "0\\d{1,4}-\\d{1,4}-\\d{4}"
                            << "電話番号";
-    QTest::newRow("percent") << 12 << "(100|[1-9]?[0-9](¥.¥d+)?)%"
+    QTest::newRow("percent") << 12 << "(100|[1-9]?[0-9](\\.\\d+)?)%"
                              << "0〜100%(小数も可)";
-    QTest::newRow("word") << 13 << "¥b¥w+¥b"
+    QTest::newRow("word") << 13 << "\\b\\w+\\b"
                           << "英単語";
-    QTest::newRow("letters only") << 13 << "¥b[a-zA-Z]+¥b"
+    QTest::newRow("letters only") << 13 << "\\b[a-zA-Z]+\\b"
                                   << "英単語(数字、_含まず)";
-    QTest::newRow("absolute path") << 14 << "(/[¥w¥-]+)+"
+    QTest::newRow("absolute path") << 14 << "(/[\\w\\-]+)+"
                                    << "ファイル名(絶対パス)";
-    QTest::newRow("capital word in files") << 14 << "¥b[A-Z]¥w*¥b"
+    QTest::newRow("capital word in files") << 14 << "\\b[A-Z]\\w*\\b"
                                            << "大文字から始まる英単語";
-    QTest::newRow("CR+LF") << 15 << "¥x0D¥x0A"
-                           << "改行コード(CR+LF)";
-    QTest::newRow("blank line") << 15 << "^¥s*$"
+    // What a line end matches in a pass.
+    QTest::newRow("LF") << 0 << "\\n"
+                        << "改行(ファイルの改行の形によらず一つに一致)";
+    QTest::newRow("CR+LF") << 15 << "\\x0D\\x0A"
+                           << "改行(CR+LFの表記。改行一つに一致)";
+    QTest::newRow("blank line") << 15 << "^\\s*$"
                                 << "空白行";
 }
 
@@ -260,7 +264,7 @@ void TestTrialGuides::builtPatterns()
     QVERIFY(qs(menu(9).items.at(1).row).endsWith("\t\tURL"));
     // The tildes are full-width, the wave dash is U+301C.
     QVERIFY(qs(rowOf(1, "[a-z-[ew]]")).contains(QChar(0xFF5E)));
-    QVERIFY(qs(rowOf(12, "(100|[1-9]?[0-9](¥.¥d+)?)%")).contains(QChar(0x301C)));
+    QVERIFY(qs(rowOf(12, "(100|[1-9]?[0-9](\\.\\d+)?)%")).contains(QChar(0x301C)));
 }
 
 void TestTrialGuides::commonExpressionsFind_data()
@@ -308,11 +312,11 @@ void TestTrialGuides::commonExpressionsFind_data()
     QTest::newRow("absolute path") << 14 << 1 << false << " /usr/local/bin"
                                    << "/usr/local/bin";
     QTest::newRow("LF") << 15 << 0 << false << "a\nb\r\nc"
-                        << "";
+                        << "\r";
     QTest::newRow("CR") << 15 << 1 << false << "a\nb"
                         << "\r";
     QTest::newRow("CR+LF") << 15 << 2 << false << "a\r\nb"
-                           << "";
+                           << "\r";
     QTest::newRow("blank line") << 15 << 3 << false << "a\n \nb"
                                 << " ";
 }
@@ -337,6 +341,14 @@ void TestTrialGuides::commonExpressionsFind()
     QVERIFY(!o.sourceMarks.empty());
     const tv::TextMark m = o.sourceMarks.front();
     QCOMPARE(qs(tv::Mid(o.sample, m.start + 1, m.length)), firstHit);
+    // The piece as a rule's search text finds in a pass what it found here:
+    // the pass's engine takes it as stored, on the text with CR line ends.
+    tv::RegEx pass;
+    pass.Options.CaseSensitive = caseSensitive;
+    pass.SearchPattern = request.search;
+    const std::optional<tv::RegExMatch> hit = pass.Search(o.sample, 0);
+    QVERIFY(hit.has_value());
+    QCOMPARE(qs(hit->SubExpressionString(0)), firstHit);
 }
 
 void TestTrialGuides::piecesAndCaptions_data()
@@ -345,9 +357,9 @@ void TestTrialGuides::piecesAndCaptions_data()
     QTest::addColumn<QString>("piece");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("two TABs") << "¥d\t\t数字"
-                              << "¥d"
-                              << "¥d\t\t数字";
+    QTest::newRow("two TABs") << "\\d\t\t数字"
+                              << "\\d"
+                              << "\\d\t\t数字";
     QTest::newRow("three TABs") << "[[]\t\t\t[ "
                                 << "[[]"
                                 << "[[]\t\t\t[ ";
@@ -407,7 +419,7 @@ void TestTrialGuides::wildcardNumbering_data()
                                        << "$10";
     QTest::newRow("each dollar read on") << "$$5"
                                          << "$6";
-    QTest::newRow("among text") << "あ$3い¥$10う"
+    QTest::newRow("among text") << "あ$3い\\$10う"
                                 << "$11";
     QTest::newRow("saturated") << "$99999999999999999999"
                                << "$2147483648";

@@ -24,6 +24,7 @@
 
 #include "app/ShellFixture.h"
 #include "app/ui/MenuItems.h"
+#include "proofing/core/RegEx.h"
 #include "support/PaletteMarks.h"
 #include "support/Wait.h"
 #include "trial/core/PatternGuides.h"
@@ -370,9 +371,9 @@ void TestTrialPalette::preview_data()
     QTest::newRow("line end as x0D") << "a\nb" << yen("¥x0D") << "-"
                                      << "r"
                                      << "検索対象：1件ヒット" << QStringList{ps} << "a-b" << QStringList{"-"};
-    QTest::newRow("no LF") << "a\nb" << yen("¥x0A") << "-"
-                           << "r"
-                           << "検索対象：0件ヒット" << QStringList{} << "a\nb" << QStringList{};
+    QTest::newRow("line end as x0A") << "a\nb" << yen("¥x0A") << "-"
+                                     << "r"
+                                     << "検索対象：1件ヒット" << QStringList{ps} << "a-b" << QStringList{"-"};
     QTest::newRow("dot and line ends") << "a\nb"
                                        << "a.b"
                                        << "X"
@@ -833,14 +834,14 @@ void TestTrialPalette::guideRowChosenFromItsMenu_data()
     QTest::addColumn<int>("downs"); // arrow presses from the first row
     QTest::addColumn<QString>("piece");
     QTest::newRow("first row") << 0 << 0 << ".";
-    QTest::newRow("row before the separator") << 0 << 11 << yen("¥.");
-    QTest::newRow("row after the separator") << 0 << 12 << yen("¥d");
-    QTest::newRow("last row after the separator") << 0 << 17 << yen("¥S");
+    QTest::newRow("row before the separator") << 0 << 11 << "\\.";
+    QTest::newRow("row after the separator") << 0 << 12 << "\\d";
+    QTest::newRow("last row after the separator") << 0 << 17 << "\\S";
     QTest::newRow("replacement row after the separator") << 7 << 3 << "$0";
     QTest::newRow("whole match") << 7 << 1 << "$&";
     QTest::newRow("tag pattern") << 8 << 0 << "<(\".*?\"|'.*?'|[^'\"])*?>";
     QTest::newRow("bracket") << 1 << 9 << "[[]";
-    QTest::newRow("third row of the files") << 14 << 2 << yen("¥b[A-Z]¥w*¥b");
+    QTest::newRow("third row of the files") << 14 << 2 << "\\b[A-Z]\\w*\\b";
 }
 
 void TestTrialPalette::guideRowChosenFromItsMenu()
@@ -880,7 +881,8 @@ void TestTrialPalette::guideRowsShowTheirTexts()
     const QList<QAction*> classes = p.w.guideMenu(1)->actions();
     QCOMPARE(classes[9]->text(), QStringLiteral("[[]\t[ "));
     QCOMPARE(classes[5]->text(), QStringLiteral("[a-zA-Z]\ta～zまたはA～Zのうちの文字"));
-    QCOMPARE(p.w.guideMenu(12)->actions()[3]->text(), QStringLiteral("(100|[1-9]?[0-9](¥.¥d+)?)%\t0〜100%(小数も可)"));
+    QCOMPARE(
+        p.w.guideMenu(12)->actions()[3]->text(), QStringLiteral("(100|[1-9]?[0-9](\\.\\d+)?)%\t0〜100%(小数も可)"));
 }
 
 void TestTrialPalette::guideInsertionAtTheCaret()
@@ -892,12 +894,17 @@ void TestTrialPalette::guideInsertionAtTheCaret()
     p.focus(p.find());
     p.find()->setText("ab");
     p.find()->setCursorPosition(1);
-    p.w.guideMenu(0)->actions()[13]->trigger(); // ¥d, after the separator
-    QCOMPARE(p.find()->text(), yen("a¥db"));
+    p.w.guideMenu(0)->actions()[13]->trigger(); // \d, after the separator
+    QCOMPARE(p.find()->text(), QStringLiteral("a\\db"));
     QCOMPARE(p.find()->cursorPosition(), 3);
     // The insertion ran the preview.
     p.ran();
     QCOMPARE(p.caption(), QStringLiteral("検索対象：1件ヒット"));
+    // What the rows built is a rule's pattern as it stands: the pass's engine
+    // finds in the sample what the palette found.
+    tv::RegEx pass;
+    pass.SearchPattern = p.find()->text().toStdString();
+    QVERIFY(pass.Search("a1b", 0).has_value());
     // A click on a box or on the update button leaves the focus where it is.
     p.set("isCaseSensitive", true);
     QTest::mouseClick(p.c<QPushButton>("updateBtn"), Qt::LeftButton);
@@ -907,7 +914,7 @@ void TestTrialPalette::guideInsertionAtTheCaret()
     p.find()->setSelection(0, 1);
     p.w.guideMenu(2)->actions()[2]->trigger(); // x+
     p.w.guideMenu(3)->actions()[0]->trigger(); // ^
-    QCOMPARE(p.find()->text(), yen("x+^¥db"));
+    QCOMPARE(p.find()->text(), QStringLiteral("x+^\\db"));
 }
 
 void TestTrialPalette::nothingGoesIntoTheSampleOrNowhere()

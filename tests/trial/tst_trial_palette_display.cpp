@@ -146,7 +146,7 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
     QTRY_COMPARE_WITH_TIMEOUT(source->geometry(), sourceAt, kWait);
 
     // A guide row chosen with the pointer and the keys goes into the field
-    // that had the focus: "¥d", the first row after the separator.
+    // that had the focus: "\d", the first row after the separator.
     click(find);
     QTRY_COMPARE_WITH_TIMEOUT(s.app->editFieldNo, 11, kWait);
     find->end(false);
@@ -156,7 +156,7 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
         key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QString::fromUtf8("a(n)¥d"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("a(n)\\d"), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(find->hasFocus(), kWait);
 
     // A second click on a guide button closes its menu for good: the events
@@ -176,7 +176,7 @@ void TestTrialPaletteDisplay::paletteInThisProcess()
     QTRY_COMPARE_WITH_TIMEOUT(s.app->editFieldNo, 12, kWait);
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(shows, 1);
-    QCOMPARE(find->text(), QString::fromUtf8("a(n)¥d"));
+    QCOMPARE(find->text(), QStringLiteral("a(n)\\d"));
 
     // The window manager resizes the window: the controls follow the bottom
     // edge, the sample stretches; the next fold measures from there.

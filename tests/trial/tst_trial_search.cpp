@@ -247,12 +247,21 @@ void TestTrialSearch::run_data()
     QTest::newRow("guide x0D") << QByteArray("a\r\nb") << QByteArray("¥x0D") << QByteArray("|") << QByteArray("r")
                                << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("1+1")
                                << QByteArray("a|b") << QByteArray("1+1");
-    QTest::newRow("guide x0A finds nothing")
-        << QByteArray("a\nb\r\nc") << QByteArray("¥x0A") << QByteArray("|") << QByteArray("r") << QByteArray("done")
-        << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("a\rb\rc") << QByteArray("");
-    QTest::newRow("guide CR LF finds nothing")
-        << QByteArray("a\r\nb") << QByteArray("¥x0D¥x0A") << QByteArray("|") << QByteArray("r") << QByteArray("done")
-        << QByteArray("検索対象：0件ヒット") << QByteArray("") << QByteArray("a\rb") << QByteArray("");
+    // A pattern's line end, written any way, is one break, as in a pass.
+    QTest::newRow("guide x0A finds every break")
+        << QByteArray("a\nb\r\nc") << QByteArray("\\x0A") << QByteArray("|") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：2件ヒット") << QByteArray("1+1 3+1") << QByteArray("a|b|c") << QByteArray("1+1 3+1");
+    QTest::newRow("guide CR LF finds a break")
+        << QByteArray("a\r\nb\nc") << QByteArray("\\x0D\\x0A") << QByteArray("|") << QByteArray("r")
+        << QByteArray("done") << QByteArray("検索対象：2件ヒット") << QByteArray("1+1 3+1") << QByteArray("a|b|c")
+        << QByteArray("1+1 3+1");
+    QTest::newRow("typed \\n finds a break")
+        << QByteArray("a\nb") << QByteArray("¥n") << QByteArray("|") << QByteArray("r") << QByteArray("done")
+        << QByteArray("検索対象：1件ヒット") << QByteArray("1+1") << QByteArray("a|b") << QByteArray("1+1");
+    QTest::newRow("class that stops at a break")
+        << QByteArray("（前\n後）（一）") << QByteArray("（[^）\\n]*）") << QByteArray("[]") << QByteArray("r")
+        << QByteArray("done") << QByteArray("検索対象：1件ヒット") << QByteArray("5+3") << QByteArray("（前\r後）[]")
+        << QByteArray("5+2");
 
     // Positions are characters: kana, emoji (two UTF-16 units, four bytes)
     // and combining marks each count once.

@@ -1,8 +1,8 @@
 #pragma once
 // The sixteen guide menus of the palette and the wildcard button. A row is
 // the pattern, one to three TABs and a short description; only the pattern is
-// ever inserted. Patterns write "¥" (U+00A5) where the syntax has a
-// backslash, as the palette's regular-expression mode reads it.
+// ever inserted. Patterns write the backslash, as the rules of a pass do, so
+// that a pattern built from them finds in a pass what it finds in the palette.
 
 #include "trial/core/PaletteFields.h"
 
