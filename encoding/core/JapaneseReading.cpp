@@ -68,8 +68,7 @@ JapaneseReading readAsShiftJis(std::string_view bytes)
             if (t < 0x40 || t == 0x7F || t > 0xFC) {
                 r.wellFormed = false;
                 count(r, Kind::Rare);
-                ++i;
-                continue;
+                return r;
             }
             const unsigned base = b <= 0x9F ? b - 0x81u : b - 0xC1u;
             count(r, ofRow(base * 2 + 1 + (t >= 0x9F ? 1 : 0)));
@@ -77,7 +76,7 @@ JapaneseReading readAsShiftJis(std::string_view bytes)
         } else {
             r.wellFormed = false; // 0x80, 0xA0, 0xFD-0xFF
             count(r, Kind::Rare);
-            ++i;
+            return r;
         }
     }
     return r;
@@ -107,7 +106,7 @@ JapaneseReading readAsEucJp(std::string_view bytes)
         } else {
             r.wellFormed = false;
             count(r, Kind::Rare);
-            ++i;
+            return r;
         }
     }
     return r;

@@ -16,6 +16,7 @@ namespace tv {
 struct JapaneseReading {
     // Every byte is part of a character the encoding's byte structure
     // allows (the converter alone says whether each such code is assigned).
+    // A reading stops at the first byte that is not, counted as rare.
     bool wellFormed = true;
     size_t characters = 0; // beyond ASCII
     size_t common = 0;

@@ -101,7 +101,12 @@ bool formsUtf7Text(std::string_view bytes)
 bool readsAsNoText(std::string_view utf8)
 {
     bool odd = false;
+    size_t nextYield = kStep;
     for (size_t i = 0; i < utf8.size();) {
+        if (i >= nextYield) {
+            yieldToOthers();
+            nextYield = i + kStep;
+        }
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
             ++i;
@@ -173,14 +178,6 @@ std::vector<Candidate> candidates(const detectKanji& detector, std::string_view 
 }
 
 } // namespace
-
-std::vector<TextEncodingRef> textEncodingCandidates(const detectKanji& detector, std::string_view bytes)
-{
-    std::vector<TextEncodingRef> out;
-    for (Candidate& c : candidates(detector, bytes))
-        out.push_back(std::move(c.encoding));
-    return out;
-}
 
 TextEncodingRef judgeTextEncoding(const detectKanji& detector, std::string_view bytes)
 {

@@ -23,7 +23,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tv {
 
@@ -37,15 +36,12 @@ struct JudgedText {
 // TextEncoding::decode when empty.
 using TextDecoder = std::function<std::string(std::string_view bytes, const TextEncodingRef& encoding)>;
 
-// The encodings a whole text may be in, the likeliest first. Never empty.
-std::vector<TextEncodingRef> textEncodingCandidates(const detectKanji& detector, std::string_view bytes);
-
-// The first candidate in which all of the bytes decode; the first candidate
-// when none does.
+// The encoding a whole text is read in: the first of the encodings above in
+// which all of the bytes decode; the likeliest when none does.
 TextEncodingRef judgeTextEncoding(const detectKanji& detector, std::string_view bytes);
 
-// The bytes read in the first candidate in which all of them decode. Throws
-// the first candidate's EncodingException when none does. Long texts are
+// The bytes read in the first of the encodings above in which all of them
+// decode. Throws the likeliest one's EncodingException when none does. Long texts are
 // checked in steps that yield.
 JudgedText decodeJudged(const detectKanji& detector, std::string bytes, const TextDecoder& decode = {});
 

@@ -98,6 +98,14 @@ void TestJudgedText::reading_data()
     QTest::newRow("UTF-8 note") << QByteArray("See the README.\nThe 設定 file is here.\n") << utf8();
     QTest::newRow("UTF-8 after an ASCII head") << head + "凛と" << utf8();
     QTest::newRow("UTF-8 mixing ASCII and kana") << QByteArray("ろ|my file.txt|2|0|0") << utf8();
+    QTest::newRow("UTF-8 Latin letters in a name") << QByteArray("Jérémy Bobbio\n") << utf8();
+    QTest::newRow("UTF-8 micro sign") << QByteArray("waits 5 μs\n") << utf8();
+    QTest::newRow("UTF-8 copyright") << QByteArray("© 2024\n") << utf8();
+    QTest::newRow("UTF-8 phonetic letters") << QByteArray("/ˈtɛst/ ə\n") << utf8();
+    // But a kanji or two of EUC-JP that UTF-8 reads as phonetic letters
+    // alone: 表 is C9 BD, U+027D.
+    QTest::newRow("EUC-JP 表 that is valid UTF-8") << hex("c9bd") << euc();
+    QTest::newRow("EUC-JP 表 among ASCII") << QByteArray("Table ") + hex("c9bd") + " 7.9\n" << euc();
 
     // Otherwise the reading that is Japanese.
     QTest::newRow("Shift_JIS") << enc(sjis(), "日本語の説明です。") << sjis();
@@ -162,10 +170,10 @@ void TestJudgedText::japaneseReading_data()
     // First-level kanji in EUC-JP; in Shift_JIS three half-width katakana
     // and a lead byte cut short.
     QTest::newRow("EUC-JP 設定") << hex("c0dfc4ea") << 0 << 4 << 2 << 0;
-    // Lead bytes EUC-JP does not have count as rare bytes.
-    QTest::newRow("Shift_JIS punctuation and kana") << hex("8142815b8341") << 3 << 0 << 0 << 3;
-    QTest::newRow("Shift_JIS user-defined and IBM") << hex("f040fa40") << 0 << 2 << 0 << 2;
-    QTest::newRow("Shift_JIS Greek is neither") << hex("839f") << 0 << 0 << 0 << 2;
+    // A byte EUC-JP does not have ends its reading, counted as rare.
+    QTest::newRow("Shift_JIS punctuation and kana") << hex("8142815b8341") << 3 << 0 << 0 << 1;
+    QTest::newRow("Shift_JIS user-defined and IBM") << hex("f040fa40") << 0 << 2 << 0 << 1;
+    QTest::newRow("Shift_JIS Greek is neither") << hex("839f") << 0 << 0 << 0 << 1;
     QTest::newRow("EUC-JP JIS X 0212") << hex("8fb0a1") << 1 << 1 << 0 << 1;
 }
 

@@ -420,8 +420,7 @@ void TestPass::folderOfMixedFiles()
         {"readme.txt", Encodings::UTF8(), head + "日本語のサーバです。\n", head + "日本語のサーバーです。\n"},
         {"utf16.txt", Encodings::UTF16(true, true), "日本語のサーバ。", "日本語のサーバー。"},
         {"sjis.txt", Encodings::ShiftJIS(), "上のサーバを再起動します。\r\n", "上のサーバーを再起動します。\r\n"},
-        {"plus.txt", Encodings::ShiftJIS(), "Tolerance +-5%\nVoltage 5V +- 10%\n",
-            "Tolerance +/-5%\nVoltage 5V +/- 10%\n"},
+        {"plus.txt", Encodings::UTF8(), "Tolerance +-5%\nVoltage 5V +- 10%\n", "Tolerance +/-5%\nVoltage 5V +/- 10%\n"},
     };
     writeDictionary({{"サーバ", "サーバー", "", ""}, {"+-", "+/-", "", ""}});
     for (bool fast : {false, true}) {
