@@ -7,7 +7,7 @@
 
 #include "dictionary/core/DictionaryFile.h"
 #include "dictionary/core/DictionaryFormat.h"
-#include "encoding/core/detectKanji.h"
+#include "encoding/core/JudgedText.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
 
@@ -20,7 +20,7 @@ namespace {
 EditorDictionary read(std::string_view bytes)
 {
     static const detectKanji detector;
-    return parseDictionary(bytes, detector.JudgeCode(dictionarySample(bytes)));
+    return parseDictionary(bytes, judgeTextEncoding(detector, bytes));
 }
 
 // The same rules; of a line kept as its bytes only the bytes count (the

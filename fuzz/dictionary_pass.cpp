@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "dictionary/core/DictionaryFile.h"
-#include "encoding/core/detectKanji.h"
+#include "encoding/core/JudgedText.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
 #include "proofing/core/RuleLoading.h"
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes = fuzz::bytesOf(data, size);
     PassRuleList rules;
     try {
-        parsePassDictionary(bytes, detector.JudgeCode(dictionarySample(bytes)), rules);
+        parsePassDictionary(bytes, judgeTextEncoding(detector, bytes), rules);
     } catch (const EncodingException&) {
         return 0; // the pass ends with its message
     }

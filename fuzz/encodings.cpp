@@ -1,10 +1,12 @@
-// The encoding detector on any sample, and every strict converter both ways:
+// The encoding detector on any sample, the judgement of a whole text, and
+// every strict converter both ways:
 // a decoded text is valid UTF-8 and comes back the same when written and read
 // again; what a converter writes it reads back, and writes again to the same
 // bytes.
 
 #include "FuzzSupport.h"
 
+#include "encoding/core/JudgedText.h"
 #include "encoding/core/TextEncoding.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/Errors.h"
@@ -20,8 +22,8 @@ namespace {
 const std::vector<TextEncodingRef>& everyEncoding()
 {
     static const std::vector<TextEncodingRef> all = {Encodings::UTF8(), Encodings::ShiftJIS(), Encodings::EUCJP(),
-        Encodings::ISO2022JP(), Encodings::UTF7(), Encodings::UTF16(true, false), Encodings::UTF16(true, true),
-        Encodings::UTF16(false, false), Encodings::UTF16(false, true)};
+        Encodings::ISO2022JP(), Encodings::UTF7(), Encodings::UTF8WithMark(), Encodings::UTF16(true, false),
+        Encodings::UTF16(true, true), Encodings::UTF16(false, false), Encodings::UTF16(false, true)};
     return all;
 }
 
@@ -56,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes = fuzz::bytesOf(data, size);
     const TextEncodingRef guessed = detector.JudgeCode(bytes.substr(0, 1000));
     fuzz::expect(guessed != nullptr, "the detector gave no encoding");
+    // The whole-text judgement: a text it reads is valid UTF-8, and written
+    // in the encoding it was read in reads back the same.
+    try {
+        const JudgedText judged = decodeJudged(detector, std::string(bytes));
+        fuzz::expect(isValidUtf8(judged.text), "a judged text is not UTF-8");
+        settles(*judged.encoding, judged.text, true);
+    } catch (const EncodingException&) {
+    }
 
     for (const TextEncodingRef& e : everyEncoding()) {
         std::string text;

@@ -7,12 +7,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESVORA_BUILD:-$here/build}"
 
 # debian-reference-ja: real Japanese text for the tests that compare a
-# filtered pass with one that searches every rule. xdg-utils,
-# desktop-file-utils, shared-mime-info: registering with the desktop.
+# filtered pass with one that searches every rule; with manpages-ja, the
+# corpus on which the tests and a benchmark check how texts are read.
+# xdg-utils, desktop-file-utils, shared-mime-info: registering with the desktop.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
   libboost-context-dev libpcre2-dev fonts-ipafont-gothic dbus dbus-daemon
   attr perl libglib2.0-bin xvfb openbox xdotool x11-utils qt6-translations-l10n clang clang-format
-  debian-reference-ja xdg-utils desktop-file-utils shared-mime-info)
+  debian-reference-ja manpages-ja xdg-utils desktop-file-utils shared-mime-info)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -160,7 +160,7 @@ bool App::_openclip_Action()
         // holds text, so bytes that do not decode never reach it. Line ends
         // stay as they are.
         detectKanji detector;
-        text = decodeJudged(detector, f.readAll(), 1000, TextEvidence::WhereGuessFails).text;
+        text = decodeJudged(detector, f.readAll()).text;
     } catch (const EncodingException&) {
         MsgBox(kClipUnreadable, std::string(kClipUnreadableWhy) + "\n" + f.AbsolutePath());
         return false;

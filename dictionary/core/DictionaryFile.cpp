@@ -1,7 +1,6 @@
 #include "dictionary/core/DictionaryFile.h"
 
-#include "dictionary/core/StepYield.h"
-#include "encoding/core/detectKanji.h"
+#include "encoding/core/JudgedText.h"
 #include "platform/core/Errors.h"
 #include "platform/core/FailureReason.h"
 
@@ -18,14 +17,6 @@ std::string readDictionaryBytes(const FolderItem& file)
     return file.readAll();
 }
 
-std::string_view dictionarySample(std::string_view fileBytes)
-{
-    std::string_view sample = fileBytes.substr(0, dictionarySampleLimit);
-    for (size_t i = 0; i < sample.size(); ++i)
-        yieldStep();
-    return sample;
-}
-
 EditorDictionary readDictionaryFile(const FolderItem& file, const EncodingJudge& judge)
 {
     if (!file || !file.Exists()) {
@@ -34,7 +25,7 @@ EditorDictionary readDictionaryFile(const FolderItem& file, const EncodingJudge&
         return none;
     }
     const std::string bytes = readDictionaryBytes(file);
-    EditorDictionary read = parseDictionary(bytes, judge(dictionarySample(bytes)));
+    EditorDictionary read = parseDictionary(bytes, judge(bytes));
     read.stamp = FileStamp::ofBytes(bytes);
     return read;
 }
@@ -42,7 +33,7 @@ EditorDictionary readDictionaryFile(const FolderItem& file, const EncodingJudge&
 EditorDictionary readDictionaryFile(const FolderItem& file)
 {
     const detectKanji detector;
-    return readDictionaryFile(file, [&](std::string_view sample) { return detector.JudgeCode(sample); });
+    return readDictionaryFile(file, [&](std::string_view bytes) { return judgeTextEncoding(detector, bytes); });
 }
 
 namespace {

@@ -12,17 +12,14 @@
 
 namespace tv {
 
-// The encoding detector as the readers use it: the encoding guessed for a
-// sample of a file's first bytes.
-using EncodingJudge = std::function<TextEncodingRef(std::string_view sample)>;
+// The encoding detector as the readers use it: the encoding judged for a
+// file's whole content, as every text the program reads is judged
+// (judgeTextEncoding).
+using EncodingJudge = std::function<TextEncodingRef(std::string_view fileBytes)>;
 
 // The whole content of a dictionary file. Raises IOException when the item
 // is missing, is a folder or cannot be read.
 std::string readDictionaryBytes(const FolderItem& file);
-
-// The detector's sample of a file's content: its first bytes, at most
-// dictionarySampleLimit. Yields once per byte, as every loop over a file does.
-std::string_view dictionarySample(std::string_view fileBytes);
 
 // The editor's reader, with the file's stamp. A nil item or a file that does
 // not exist reads as an empty dictionary without a frame, stamped absent. Raises IOException for a file that exists

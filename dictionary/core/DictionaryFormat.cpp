@@ -118,6 +118,9 @@ std::string headerLine(const DictionaryFrame& f)
 DictionaryLines::DictionaryLines(std::string_view fileBytes, TextEncodingRef encoding)
     : bytes_(fileBytes), encoding_(std::move(encoding))
 {
+    // The mark is taken off below, whichever form of UTF-8 was judged.
+    if (encoding_ && encoding_->kind() == TextEncoding::Kind::UTF8)
+        encoding_ = Encodings::UTF8();
     wholeDecoded_ = isUtf16(encoding_);
     if (wholeDecoded_ && beginsWithSingleByteHeader(bytes_)) {
         // No UTF-16 file begins so, whatever a zero byte in a rule made the

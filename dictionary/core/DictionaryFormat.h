@@ -85,8 +85,6 @@ struct DictionaryFrame {
 };
 
 inline constexpr std::string_view dictionaryHeaderName = "Tesvora Dictionary";
-// At most this many first bytes of a file go to the encoding detector.
-inline constexpr size_t dictionarySampleLimit = 1000;
 
 // A line whose first comma-separated field (the whole line when it holds no
 // comma) is "Tesvora Dictionary", ignoring case.

@@ -1123,6 +1123,8 @@ std::string encodeOrFail(const std::string& name, Conv conv, std::string_view ut
     return out;
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // A mark as the value's byte order writes it.
 std::string_view markFor(bool bigEndian)
 {
@@ -1394,7 +1396,11 @@ std::string TextEncoding::decode(std::string_view bytes, TextForms* forms) const
     bool marked = false;
     std::string text;
     switch (kind_) {
-    case Kind::UTF8: requireUtf8(bytes); return std::string(bytes);
+    case Kind::UTF8:
+        if (byteOrderMark_ && bytes.starts_with(kUtf8Mark))
+            bytes.remove_prefix(kUtf8Mark.size());
+        requireUtf8(bytes);
+        return std::string(bytes);
     case Kind::ShiftJIS:
         text = decodeAll(name(), {Conv::FromCP932, fixCp932Aliases, noting ? holdsOtherShiftJisForm : nullptr}, bytes,
             capacity, marked);
@@ -1577,7 +1583,9 @@ std::string TextEncoding::encodeCharacters(std::string_view utf8, const TextForm
     // The characters that glibc writes as others are looked for once the
     // conversion has shown the text to be valid UTF-8.
     switch (kind_) {
-    case Kind::UTF8: requireUtf8(utf8); return std::string(utf8);
+    case Kind::UTF8:
+        requireUtf8(utf8);
+        return byteOrderMark_ ? std::string(kUtf8Mark) + std::string(utf8) : std::string(utf8);
     case Kind::ShiftJIS: {
         ShiftJisAliasWrite aliases;
         std::string out = encodeOrFail(name(), Conv::ToCP932, utf8, utf8.size() + 16, {}, &aliases);
@@ -1636,6 +1644,12 @@ namespace Encodings {
 const TextEncodingRef& UTF8()
 {
     static const TextEncodingRef e = std::make_shared<const TextEncoding>(TextEncoding::Kind::UTF8);
+    return e;
+}
+
+const TextEncodingRef& UTF8WithMark()
+{
+    static const TextEncodingRef e = std::make_shared<const TextEncoding>(TextEncoding::Kind::UTF8, true, true);
     return e;
 }
 

@@ -72,15 +72,16 @@ public:
     }
 
     Kind kind() const { return kind_; }
-    // UTF-16 only: the byte order, and whether the text began with a mark.
+    // UTF-16: the byte order. UTF-16 and UTF-8: whether the text began with
+    // a byte-order mark, which decode() takes off and encode() puts back.
     bool bigEndian() const { return bigEndian_; }
     bool hasByteOrderMark() const { return byteOrderMark_; }
     // A short name for messages and tests ("Shift_JIS", "UTF-16BE", ...).
     std::string name() const;
 
-    // Bytes of this encoding to UTF-8. A UTF-16 value with a mark drops the
-    // mark at the start of the bytes (a piece that does not start with it, a
-    // later line say, is read in the same byte order). Throws
+    // Bytes of this encoding to UTF-8. A value with a mark drops the mark at
+    // the start of the bytes (a piece that does not start with it, a later
+    // line say, is read alike; a U+FEFF elsewhere is a character). Throws
     // EncodingException for bytes that do not decode, an incomplete sequence
     // at the end included; nothing is dropped or replaced. A UTF-7 "+" that
     // opens no run, before a character neither base64 nor "-", is the plus
@@ -96,9 +97,8 @@ public:
     // would write otherwise. Costs nothing when decode() met no form other than
     // the converter's own.
     void noteForms(std::string_view bytes, std::string_view text, TextForms& forms) const;
-    // UTF-8 to bytes of this encoding (a UTF-16 value with a mark writes it
-    // first). Throws EncodingException for a character the encoding cannot
-    // hold, or for input that is not valid UTF-8.
+    // UTF-8 to bytes of this encoding (a value with a mark writes it first). Throws EncodingException for a character
+    // the encoding cannot hold, or for input that is not valid UTF-8.
     std::string encode(std::string_view utf8) const;
     // The same, writing each character in the form that forms (gathered from
     // a text in this encoding) recorded for it, and each line that the text
@@ -126,6 +126,8 @@ namespace Encodings {
 // The one shared UTF-8 object; readers compare a detected value with it by
 // identity to skip conversion.
 const TextEncodingRef& UTF8();
+// UTF-8 that begins with a byte-order mark: read without it, written with it.
+const TextEncodingRef& UTF8WithMark();
 const TextEncodingRef& ShiftJIS();
 const TextEncodingRef& EUCJP();
 const TextEncodingRef& ISO2022JP();

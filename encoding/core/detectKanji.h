@@ -4,7 +4,9 @@
 // (an ISO-2022-JP escape, a little-endian byte-order mark or a zero byte, the
 // UTF-8 byte-order mark), otherwise by scores. UTF-7 needs, besides its score,
 // a run that forms a character beyond ASCII. Shift_JIS when nothing stands
-// out. No state; one instance serves any number of calls.
+// out. No state; one instance serves any number of calls. The program reads
+// whole texts through decodeJudged (JudgedText.h), which takes the sure
+// signs from here and lets the whole text decide the rest.
 
 #include "encoding/core/TextEncoding.h"
 

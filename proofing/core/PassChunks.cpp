@@ -59,6 +59,8 @@ const TextEncodingRef& continuationEncoding(const TextEncodingRef& encoding)
 {
     if (encoding->kind() == TextEncoding::Kind::UTF16 && encoding->hasByteOrderMark())
         return Encodings::UTF16(encoding->bigEndian(), false);
+    if (encoding->kind() == TextEncoding::Kind::UTF8)
+        return Encodings::UTF8();
     return encoding;
 }
 

@@ -126,13 +126,13 @@ TakenFile takeInFile(const FolderItem& file, const detectKanji& detector)
 TakenFile takeInBytes(std::string bytes, const detectKanji& detector)
 {
     TakenFile taken;
-    // The detector's sample comes from the file itself, not from the text.
-    // The forms are those of the encoding finally used: each try starts anew.
-    JudgedText judged = decodeJudged(detector, std::move(bytes), 1000, TextEvidence::WhereGuessFails,
-        [&taken](std::string_view whole, const TextEncodingRef& encoding) {
-            taken.forms = TextForms();
-            return decodeToUtf8(whole, encoding, &taken.forms);
-        });
+    // Judged on the file's bytes, not on the text. The forms are those of the
+    // encoding finally used: each try starts anew.
+    JudgedText judged
+        = decodeJudged(detector, std::move(bytes), [&taken](std::string_view whole, const TextEncodingRef& encoding) {
+              taken.forms = TextForms();
+              return decodeToUtf8(whole, encoding, &taken.forms);
+          });
     taken.text = std::move(judged.text);
     taken.encoding = std::move(judged.encoding);
     taken.lineEnd = detectLineEnd(taken.text);

@@ -40,11 +40,11 @@ struct TakenFile {
     TextForms forms; // for writing the text back as the file wrote it
 };
 
-// Reads a file as the pass takes it in: the encoding detected from its first
-// bytes (at most 1000), where that is a guess that sees nothing or fails
-// decided by what the whole file holds; the text converted to UTF-8 and only
-// then its line ends normalised, so that 16-bit encodings keep their
-// characters whole. The encoding is the one the text was read in.
+// Reads a file as the pass takes it in: the encoding judged from its sure
+// signs and its whole text (decodeJudged); the text converted to UTF-8, a
+// UTF-8 byte-order mark at its start taken off, and only then its line ends
+// normalised, so that 16-bit encodings keep their characters whole. The
+// encoding is the one the text was read in, and is written back in.
 TakenFile takeInFile(const FolderItem& file, const detectKanji& detector);
 // The same for a file's whole content.
 TakenFile takeInBytes(std::string bytes, const detectKanji& detector);

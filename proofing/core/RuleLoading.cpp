@@ -46,7 +46,7 @@ bool loadOne(const RuleLoadingInput& input, const std::string& name, PassRuleLis
         throw IOException("no dictionary file \"" + name + "\"");
     }
     const std::string bytes = readDictionaryBytes(file);
-    parsePassDictionary(bytes, input.judge(dictionarySample(bytes)), rules);
+    parsePassDictionary(bytes, input.judge(bytes), rules);
     if (input.setProgressMaximum)
         input.setProgressMaximum(static_cast<int>(rules.size()));
     return true;

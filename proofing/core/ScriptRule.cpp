@@ -128,9 +128,8 @@ std::string runScriptFile(
 
 std::string scriptOutputText(std::string_view bytes, const detectKanji& detector)
 {
-    // All of the output is the sample; where no sure sign decided, UTF-8 that
-    // holds a multi-byte character is taken for what it is.
-    return decodeJudged(detector, std::string(bytes), std::string_view::npos, TextEvidence::WhereNotSure).text;
+    // Judged as a file is, on all of it.
+    return decodeJudged(detector, std::string(bytes)).text;
 }
 
 std::string runScriptRule(const FolderItem& script, const ScriptValues& values, const detectKanji& detector,

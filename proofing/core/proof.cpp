@@ -1,6 +1,7 @@
 #include "proofing/core/proof.h"
 
 #include "app/core/AppState.h"
+#include "encoding/core/JudgedText.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Services.h"
@@ -359,7 +360,7 @@ void proof::Event_Run()
 bool proof::loadRules()
 {
     RuleLoadingInput input{app_.dicChangeList, app_.prefDefaultDic, dictionaryFolder_,
-        [this](std::string_view sample) { return detector_.JudgeCode(sample); },
+        [this](std::string_view bytes) { return judgeTextEncoding(detector_, bytes); },
         [this](int count) { view_->setProgressMaximum(count); }};
     if (loadPassRules(input, ruleList_) == RuleLoadingOutcome::DictionaryMissing) {
         const std::string empty;

@@ -312,6 +312,13 @@ private slots:
                                               "\xbe\xcf\xa4\xc7\xa4\xb9\xa1\xa3\x0d\x0a\xc6\xf3\xb9\xd4\xcc\xdc"
                                               "\xa1\xa3\x0d\x0a")
                                 << sentence;
+        // Read as files are: the mark taken off, EUC-JP after a long ASCII
+        // head, UTF-8 that Shift_JIS would read too.
+        QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF日本語\n") << QStringLiteral("日本語\n");
+        const QByteArray head = QByteArray("ASCII notes, line after line.\n").repeated(40);
+        QTest::newRow("EUC-JP after an ASCII head") << head + "\xa4\xb3\xa4\xec\xa4\xcf\n"
+                                                    << QString::fromLatin1(head) + QStringLiteral("これは\n");
+        QTest::newRow("UTF-8 hiragana") << QByteArray("あい") << QStringLiteral("あい");
         QTest::newRow("bytes that do not decode")
             << QByteArray("\x82\xb1\x82\xea\x82\xcd\x93\xfa\xff\xff\x82") << QString();
     }
@@ -330,6 +337,7 @@ private slots:
             QVERIFY(p.seam.informativeTexts.front().find(p.item("in.txt").path()) != std::string::npos);
         } else {
             QCOMPARE(QString::fromStdString(p.seam.clipboardText()), text);
+            QCOMPARE(QByteArray::fromStdString(p.seam.clipboardText()), text.toUtf8()); // no mark left
             QVERIFY(p.seam.messages.empty());
         }
         // A file the input filter refuses changes nothing.

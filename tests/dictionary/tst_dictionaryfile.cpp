@@ -42,6 +42,7 @@ private slots:
     void init();
     void missingFileReadsEmpty_data();
     void missingFileReadsEmpty();
+    void readsWithTheDetectedEncoding_data();
     void readsWithTheDetectedEncoding();
     void folderIsNoDictionary();
     void writeReplacesTheFile();
@@ -90,13 +91,44 @@ void TestDictionaryFile::missingFileReadsEmpty()
     QCOMPARE(d.malformedLines, 0);
 }
 
+void TestDictionaryFile::readsWithTheDetectedEncoding_data()
+{
+    // The file's bytes before its last line "no-separator", and its first
+    // rule's search and replacement texts.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("Shift_JIS") << QByteArray("\x8d\x5a\x90\xb3\tx\r") << QStringLiteral("校正") << "x";
+    // Judged on the whole file, as every text is read.
+    QTest::newRow("UTF-8 without a header, kana that Shift_JIS reads too")
+        << QByteArray("あい\tかき\r") << QStringLiteral("あい") << QStringLiteral("かき");
+    const QByteArray asciiRules = QByteArray("colour\tcolor\t--------\tspelling\r").repeated(40);
+    QTest::newRow("EUC-JP after a thousand bytes of ASCII rules")
+        << asciiRules + "\xc0\xdf\xc4\xea\t\xa5\xbb\xa5\xc3\xa5\xc6\xa5\xa3\xa5\xf3\xa5\xb0\r"
+        << "colour"
+        << "color";
+    QTest::newRow("UTF-8 mark before the header")
+        << QByteArray("\xEF\xBB\xBFTesvora Dictionary,1,2,3,4,UTF8\r設定\tセッティング\r") << QStringLiteral("設定")
+        << QStringLiteral("セッティング");
+}
+
 void TestDictionaryFile::readsWithTheDetectedEncoding()
 {
-    writeBytes(folder_.path() + "/sjis.dict", "\x8d\x5a\x90\xb3\tx\rno-separator\r");
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, search);
+    QFETCH(QString, replacement);
+    writeBytes(folder_.path() + "/sjis.dict", bytes.toStdString() + "no-separator\r");
     EditorDictionary d = readDictionaryFile(folder_.Child("SJIS.DICT")); // the real detector
-    QCOMPARE(d.rules.size(), size_t(2));
-    QCOMPARE(d.rules[0], (DictionaryRule{"校正", "x", "--------", ""}));
+    QCOMPARE(d.undecodedLines, 0);
     QCOMPARE(d.malformedLines, 1);
+    QVERIFY(!d.rules.empty());
+    QCOMPARE(QString::fromStdString(d.rules[0].search), search);
+    QCOMPARE(QString::fromStdString(d.rules[0].replacement), replacement);
+    // The last rule but the malformed line: the Japanese one.
+    const DictionaryRule& last = d.rules[d.rules.size() - 2];
+    QVERIFY(isValidUtf8(last.search));
+    if (search == "colour")
+        QCOMPARE(last, (DictionaryRule{"設定", "セッティング", "--------", ""}));
 }
 
 void TestDictionaryFile::folderIsNoDictionary()

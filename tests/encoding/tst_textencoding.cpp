@@ -165,6 +165,13 @@ void TestTextEncoding::decode_data()
     QTest::newRow("UTF-7 lone plus after a run") << utf7() << QByteArray("+ZeU-+.") << QByteArray("日+.");
 
     QTest::newRow("UTF-8 as is") << utf8() << QByteArray("日本\r") << QByteArray("日本\r");
+    // The mark at the start is no text; elsewhere it is a character.
+    const TextEncoding* marked = Encodings::UTF8WithMark().get();
+    QTest::newRow("UTF-8 with mark") << marked << QByteArray("\xEF\xBB\xBF日本") << QByteArray("日本");
+    QTest::newRow("UTF-8 with mark, later line") << marked << QByteArray("日本\r") << QByteArray("日本\r");
+    QTest::newRow("UTF-8 with mark, two marks")
+        << marked << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF日") << QByteArray("\xEF\xBB\xBF日");
+    QTest::newRow("UTF-8 mark as text") << utf8() << QByteArray("\xEF\xBB\xBF日") << QByteArray("\xEF\xBB\xBF日");
 }
 
 void TestTextEncoding::decode()
@@ -387,8 +394,8 @@ void TestTextEncoding::roundTrip_data()
     // The yen sign in the -2 form's Latin-1 set, beside a backslash, kanji,
     // half-width katakana and a control.
     QTest::newRow("JIS yen sign") << jis() << QByteArray("¥100\\¥ 円¥ｱ¥\t¥¥\r¥") << true;
-    for (const TextEncoding* e :
-        {utf16(true, false), utf16(true, true), utf16(false, false), utf16(false, true), utf8()}) {
+    for (const TextEncoding* e : {utf16(true, false), utf16(true, true), utf16(false, false), utf16(false, true),
+             utf8(), Encodings::UTF8WithMark().get()}) {
         QTest::addRow("%s Japanese", qPrintable(label(e))) << e << kJapanese << true;
         QTest::addRow("%s beyond", qPrintable(label(e))) << e << unicode << true;
         QTest::addRow("%s empty", qPrintable(label(e))) << e << QByteArray() << true;

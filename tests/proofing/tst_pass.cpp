@@ -6,6 +6,8 @@
 
 #include "tst_pass_fake.h"
 
+#include "bench/ReadingCorpus.h"
+
 #include "encoding/core/TextEncoding.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/Date.h"
@@ -128,6 +130,9 @@ private slots:
     void sameRuleEveryEncoding();
     void mixedLineEndsBecomeTheFirstForm();
     void folderOfMixedFiles();
+    void readAsLinuxWritesIt_data();
+    void readAsLinuxWritesIt();
+    void everyOutputIsInItsInputsEncoding();
     void modesAgree_data();
     void modesAgree();
     void matchPathSeesItsOwnEdits_data();
@@ -418,8 +423,7 @@ void TestPass::folderOfMixedFiles()
         {"readme.txt", Encodings::UTF8(), head + "日本語のサーバです。\n", head + "日本語のサーバーです。\n"},
         {"utf16.txt", Encodings::UTF16(true, true), "日本語のサーバ。", "日本語のサーバー。"},
         {"sjis.txt", Encodings::ShiftJIS(), "上のサーバを再起動します。\r\n", "上のサーバーを再起動します。\r\n"},
-        {"plus.txt", Encodings::ShiftJIS(), "Tolerance +-5%\nVoltage 5V +- 10%\n",
-            "Tolerance +/-5%\nVoltage 5V +/- 10%\n"},
+        {"plus.txt", Encodings::UTF8(), "Tolerance +-5%\nVoltage 5V +- 10%\n", "Tolerance +/-5%\nVoltage 5V +/- 10%\n"},
     };
     writeDictionary({{"サーバ", "サーバー", "", ""}, {"+-", "+/-", "", ""}});
     for (bool fast : {false, true}) {
@@ -436,6 +440,143 @@ void TestPass::folderOfMixedFiles()
             QCOMPARE(q(readBytes(out)), q(f.encoding->encode(f.expected)));
             QFile::remove(QString::fromStdString(out));
         }
+    }
+}
+
+// A file read in the encoding it is written in and written back in it, the
+// rules seeing its text alone.
+void TestPass::readAsLinuxWritesIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray head = QByteArray("<html><head><title>Debian</title></head>\n").repeated(30);
+    const auto in = [](const char* encoding, const char* utf8) { return q(encodingNamed(encoding)->encode(utf8)); };
+    // The UTF-8 byte-order mark is taken off when the text is read and put
+    // back when it is written; elsewhere U+FEFF is a character.
+    QTest::newRow("mark: the first character") << mark + "あいう"
+                                               << "\\A."
+                                               << "[$0]"
+                                               << "*-------" << mark + "[あ]いう";
+    QTest::newRow("mark: the first line starts a line") << mark + "あいう\nあ\n"
+                                                        << "^あ"
+                                                        << "A"
+                                                        << "*-------" << mark + "Aいう\nA\n";
+    // Read and written in pieces: the mark only before the first.
+    QTest::newRow("mark before a text of many pieces")
+        << mark + QByteArray("あいう\n").repeated(300000) << QStringLiteral("いう") << QStringLiteral("イウ") << ""
+        << mark + QByteArray("あイウ\n").repeated(300000);
+    QTest::newRow("U+FEFF inside a text") << QByteArray("あ") + mark + "い"
+                                          << "\\x{FEFF}"
+                                          << "*"
+                                          << "*-------" << QByteArray("あ*い");
+    // A 7-bit text is UTF-8 where it is neither ISO-2022-JP nor UTF-7.
+    QTest::newRow("Japanese written into ASCII")
+        << QByteArray("hello world\n") << "world" << QStringLiteral("世界") << "" << QByteArray("hello 世界\n");
+    QTest::newRow("a date's +0000 and a later dash")
+        << QByteArray(" -- A <a@example.org>  Mon, 01 Jan 2024 12:00:00 +0000\n\npkg (1.0-2) unstable\n") << "("
+        << QStringLiteral("（") << ""
+        << QByteArray(" -- A <a@example.org>  Mon, 01 Jan 2024 12:00:00 +0000\n\npkg （1.0-2) unstable\n");
+    QTest::newRow("x +0000 y-") << QByteArray("x +0000 y-") << "x" << QStringLiteral("（") << ""
+                                << QByteArray("（ +0000 y-");
+    QTest::newRow("ISO-2022-JP after byte 999")
+        << head + in("ISO-2022-JP", "設定です。\n") << QStringLiteral("設定") << QStringLiteral("セッティング") << ""
+        << head + in("ISO-2022-JP", "セッティングです。\n");
+    // Valid UTF-8 is UTF-8; otherwise the encoding that reads as Japanese.
+    QTest::newRow("UTF-8 ああああ") << QByteArray("ああああ") << QStringLiteral("あ") << QStringLiteral("い") << ""
+                                    << QByteArray("いいいい");
+    QTest::newRow("EUC-JP after an ASCII head")
+        << head + in("EUC-JP", "設定します。\n") << QStringLiteral("設定") << QStringLiteral("セッティング") << ""
+        << head + in("EUC-JP", "セッティングします。\n");
+    QTest::newRow("EUC-JP that Shift_JIS reads too")
+        << in("EUC-JP", "凛と設定") << QStringLiteral("設定") << QStringLiteral("セッティング") << ""
+        << in("EUC-JP", "凛とセッティング");
+}
+
+void TestPass::readAsLinuxWritesIt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, search);
+    QFETCH(QString, replace);
+    QFETCH(QString, options);
+    QFETCH(QByteArray, written);
+    writeDictionary({{search.toStdString(), replace.toStdString(), options.toStdString(), ""}});
+    for (bool fast : {false, true}) {
+        app_->isFastProof = fast;
+        input("in.txt", bytes.toStdString());
+        run();
+        QVERIFY(services_->messages.empty());
+        QCOMPARE(q(readBytes(output("in[fixed].txt"))), written);
+        QFile::remove(QString::fromStdString(output("in[fixed].txt")));
+    }
+}
+
+// Never two encodings in one file: made texts and real ones (installed
+// manual pages, the Debian Reference, changelogs, notes, short lines), each
+// in the encodings that hold it, through one folder pass; every output reads
+// strictly in its input's encoding, as the text the rules made of it.
+void TestPass::everyOutputIsInItsInputsEncoding()
+{
+    std::vector<bench::CorpusFile> files;
+    const std::string head = QByteArray("Plain ASCII notes, one line after another.\n").repeated(30).toStdString();
+    for (const char* text :
+        {"設定ファイル (config)\n", "ああああ", "翻訳", "x +0000 y-", "(a) +0000 -b\n", "ﾌｧｲﾙを設定 (half-width)\n",
+            "①② (NEC) ～〜−－\n", "髙橋さんの﨑 (IBM)\n", "凛と設定\n", "\xEF\xBB\xBF設定 (mark)\n"})
+        bench::addInEncodings(files, "made", text, text);
+    for (const char* text : {"ファイルの設定です。\n", "(凛と)\n"})
+        bench::addInEncodings(files, "made", text, head + text);
+    for (const std::string& text : {std::string("設定 (UTF-7) 1 + 1\n"), head + "設定ファイル (UTF-7)\n"})
+        files.push_back({"made", text, Encodings::UTF7()->encode(text), Encodings::UTF7()});
+    bench::CorpusLimits limits;
+    limits.manpages = 40;
+    limits.pieces = 150;
+    limits.changelogs = 40;
+    limits.notes = 20;
+    limits.shortLines = 60;
+    for (bench::CorpusFile& f : bench::readingCorpus(limits))
+        files.push_back(std::move(f));
+
+    writeDictionary({{"(", "（", "", ""}, {")", "）", "", ""}, {"設定", "セッティング", "", ""},
+        {"ファイル", "ファイル群", "", ""}});
+    app_->isFastProof = true;
+    for (size_t i = 0; i < files.size(); ++i)
+        input("f" + std::to_string(i) + ".txt", files[i].bytes);
+    run();
+    QVERIFY(services_->messages.empty());
+    const auto lf = [](std::string s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i] != '\r')
+                out += s[i];
+            else if (i + 1 == s.size() || s[i + 1] != '\n')
+                out += '\n';
+        return out;
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        const bench::CorpusFile& f = files[i];
+        // Plain UTF-8 reads a mark as U+FEFF in the input and the output alike.
+        const TextEncodingRef& own = f.truth;
+        std::string expected = own->decode(f.bytes);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"(", "（"}, {")", "）"},
+                 {"設定", "セッティング"}, {"ファイル", "ファイル群"}})
+            for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size()))
+                expected.replace(at, from.size(), to);
+        const std::string out = output("f" + std::to_string(i) + "[fixed].txt");
+        if (!exists(out)) {
+            QVERIFY2(expected == own->decode(f.bytes), qPrintable(QString::fromStdString(f.name)));
+            continue;
+        }
+        std::string read;
+        try {
+            read = own->decode(readBytes(out));
+        } catch (const std::exception&) {
+            QFAIL(qPrintable(QStringLiteral("%1 (%2): the output is no %2")
+                                 .arg(QString::fromStdString(f.name), QString::fromStdString(f.truth->name()))));
+        }
+        QVERIFY2(lf(read) == lf(expected), qPrintable(QString::fromStdString(f.name + " in " + f.truth->name())));
     }
 }
 

@@ -177,6 +177,12 @@ void TestScript::output_data()
     QTest::newRow("UTF-16 with a big-endian mark")
         << QByteArray("\xFE\xFF\x7F\x6E\x63\xDB", 6) << QStringLiteral("置換");
     QTest::newRow("nothing") << QByteArray() << QString();
+    // Read as files are: the UTF-8 mark taken off, EUC-JP that Shift_JIS
+    // reads too, a date's "+0000" no UTF-7.
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF置換後") << QStringLiteral("置換後");
+    QTest::newRow("EUC-JP that Shift_JIS reads too") << QByteArray("ASCII first\n").repeated(100)
+            + "\xD1\xDB\xA4\xC8" << QStringLiteral("ASCII first\n").repeated(100) + QStringLiteral("凛と");
+    QTest::newRow("a date and a dash") << QByteArray("x +0000 y-") << QStringLiteral("x +0000 y-");
     // A long output is detected over the whole of it, and taken whole.
     QTest::newRow("long UTF-8") << QByteArray("置換後です。\n").repeated(2000)
                                 << QStringLiteral("置換後です。\n").repeated(2000);
@@ -191,8 +197,7 @@ void TestScript::output()
     std::string out;
     QVERIFY(onWorker([&] { out = runScriptRule(FolderItem::fromPath(path), {"m", "n", 1, 0, 0}, detector_, {}); }));
     QCOMPARE(QString::fromStdString(out), text);
-    if (text.toUtf8() == printed)
-        QCOMPARE(QByteArray::fromStdString(out), printed); // byte for byte
+    QCOMPARE(QByteArray::fromStdString(out), text.toUtf8()); // byte for byte: no mark left
 }
 
 void TestScript::failures_data()
