@@ -317,6 +317,10 @@ void App::EnableMenuItems()
     enableEditCommands();
     if (Window* w = Window::front())
         w->Event_EnableMenuItems();
+    // Every open workspace, listed in App.workSpaceWin or not.
+    for (Window* w : Window::all())
+        if (auto* workspace = dynamic_cast<WorkspaceWindow*>(w); workspace && workspace->isOpen())
+            workspace->followPassState();
 }
 
 void App::enableEditCommands()

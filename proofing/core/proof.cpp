@@ -704,6 +704,9 @@ void proof::endSteps()
     const bool arrivedLate = !app_.dropItem.empty() && !app_.quitRequested;
     if (!arrivedLate)
         app_.dropItem.clear();
+    // The dictionaries named for this pass (a workspace's) are for it alone:
+    // names a failure left unloaded go with it.
+    app_.dicChangeList.clear();
     app_.isClip = false;
     app_.isWorking = false;
     step([&] { view_->closeGrepWindow(); });

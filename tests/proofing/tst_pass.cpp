@@ -829,7 +829,8 @@ void TestPass::missingDictionary()
     QVERIFY(!exists(output("a[fixed].txt")));
     QVERIFY(app_->dropItem.empty());
     QCOMPARE(pass->filesDone(), 0);
-    QCOMPARE(app_->dicChangeList, std::deque<std::string>{"b.dict"});
+    // The names the pass was given go with it, loaded or not.
+    QVERIFY(app_->dicChangeList.empty());
     QVERIFY(app_->resentFileList[0].empty());
     if (notice) {
         QCOMPARE(view_->notices.size(), size_t(2));

@@ -4,9 +4,11 @@
 
 #include "app/ShellFixture.h"
 
+#include "app/ui/MenuItems.h"
 #include "app/ui/SharedDialogs.h"
 #include "platform/ui/QtServices.h"
 #include "proofing/ui/PassWindows.h"
+#include "proofing/ui/grepWindow.h"
 #include "workspace/core/WorkspaceDrops.h"
 #include "workspace/ui/workSpace.h"
 
@@ -671,6 +673,63 @@ private slots:
         QVERIFY(!FolderItem::fromPath(in + "sub/u[fixed].bak").Exists());
         QVERIFY(s->app->dicChangeList.empty());
         QVERIFY(!marked(w));
+        QVERIFY(s->seam.messages.empty());
+    }
+
+    void aStartWaitsForThePassThatRuns()
+    {
+        // The first workspace's pass asks about its match, and so runs on
+        // until it is answered.
+        writeFile(dictPath("a.dict"), std::string(kDictHeader) + "x\ty\t--*-----\t\r");
+        writeFile(dictPath("b.dict"), std::string(kDictHeader) + "x\tq\t--------\t\r");
+        const std::string in = s->root() + "/in/";
+        writeFile(in + "t.txt", "x1");
+        writeFile(in + "u.txt", "x2");
+        workSpace& first = newWorkspace();
+        first.document().dicList().appendRow(dictionaryRow("a.dict"));
+        first.document().fileList().appendRow({"t.txt", in + "t.txt", RowPicture::File});
+        auto* button = first.controlAs<QToolButton>("doProofButton");
+        QVERIFY(button->isEnabled());
+        s->app->notifyClose = true;
+        click(first, "doProofButton");
+        QVERIFY(first.lastStart() && first.lastStart()->started);
+        QVERIFY(test::waitFor([this] { return !s->app->notifyClose; }));
+
+        // Neither the button nor Ctrl+R starts it again: its file is not
+        // queued twice.
+        QVERIFY(!button->isEnabled());
+        click(first, "doProofButton");
+        first.widget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(first.widget()));
+        s->choose("doProofread");
+        QVERIFY(!doProofread().Enabled());
+        QCOMPARE(s->app->dropItem.size(), size_t(1));
+
+        // A workspace opened with automatic start meanwhile waits, and gives
+        // the running pass neither its files nor its dictionary.
+        const std::string path = s->root() + "/second.work";
+        writeFile(path, "Tesvora Workspace,30,40,490,200\rb.dict\t\ru.txt\t" + in + "u.txt\r");
+        s->app->isAutoWorkFrow = true;
+        s->seam.openAnswers = {FolderItem::fromPath(path)};
+        s->choose("openWorkspace");
+        auto& second = static_cast<workSpace&>(*s->app->workSpaceWin.back());
+        QVERIFY(second.startWaits());
+        QVERIFY(!second.controlAs<QToolButton>("doProofButton")->isEnabled());
+        QCOMPARE(s->app->dropItem.size(), size_t(1));
+        QVERIFY(s->app->dicChangeList.empty());
+
+        // Answered: the first pass ends with its own dictionary, then the
+        // second workspace's pass runs with its own.
+        grepWindow* asking = grepWindow::openInstance();
+        QVERIFY(asking);
+        QTest::mouseClick(asking->control("replaceButton"), Qt::LeftButton);
+        QVERIFY(test::waitFor([&] { return readFile(in + "u[fixed].txt") == "q2" && !s->app->isWorking; }));
+        QCOMPARE(readFile(in + "t[fixed].txt"), std::string("y1"));
+        QVERIFY(!second.startWaits());
+        QVERIFY(second.lastStart() && second.lastStart()->started);
+        QVERIFY(button->isEnabled());
+        QVERIFY(second.controlAs<QToolButton>("doProofButton")->isEnabled());
+        QVERIFY(s->app->dicChangeList.empty());
         QVERIFY(s->seam.messages.empty());
     }
 
