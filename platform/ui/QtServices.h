@@ -13,7 +13,7 @@ public:
     void openQuestionBox(const std::string& text, const std::string& informativeText,
         const std::vector<std::string>& buttons, std::function<void(int)> answered) override;
     void beep() override;
-    FolderItem getOpenFolderItem(const std::string& typeName) override;
+    FolderItem getOpenFolderItem(const std::string& typeName, const FolderItem& initialFolder = {}) override;
     FolderItem selectFolder(const std::string& prompt) override;
     FolderItem getSaveFolderItem(
         const std::string& typeName, const std::string& defaultName, const FolderItem& initialFolder) override;

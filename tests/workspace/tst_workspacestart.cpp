@@ -210,8 +210,10 @@ private slots:
     void commandsBuildTheLists()
     {
         fixtureFiles();
-        writeFile(root_ + "/a.dict", "Tesvora Dictionary,0,0,1,1,UTF8\r");
-        writeFile(root_ + "/辞書.dict");
+        QDir().mkpath(QString::fromStdString(appDir_ + "/Dictionary"));
+        writeFile(appDir_ + "/Dictionary/a.dict", "Tesvora Dictionary,0,0,1,1,UTF8\r");
+        writeFile(appDir_ + "/Dictionary/辞書.dict");
+        writeFile(appDir_ + "/Dictionary/plain");
         writeFile(root_ + "/plain");
         Workspace w(*app_);
         w.openUntitled({});
@@ -219,8 +221,10 @@ private slots:
         QVERIFY(!w.addDicToList());
         QVERIFY(!w.addFileToList());
         QVERIFY(!w.addFolderToList());
-        services_->openAnswers = {FolderItem::fromPath(root_ + "/a.dict"), FolderItem::fromPath(root_ + "/辞書.dict"),
-            FolderItem::fromPath(root_ + "/plain"), FolderItem::fromPath(root_ + "/a.dict")};
+        const std::string dictionaries = appDir_ + "/Dictionary/";
+        services_->openAnswers
+            = {FolderItem::fromPath(dictionaries + "a.dict"), FolderItem::fromPath(dictionaries + "辞書.dict"),
+                FolderItem::fromPath(dictionaries + "plain"), FolderItem::fromPath(dictionaries + "a.dict")};
         QVERIFY(w.addDicToList());
         QVERIFY(w.addDicToList());
         // Neither a dictionary by type nor by extension.

@@ -359,9 +359,10 @@ private slots:
         QTest::newRow("dictionary") << "addDictionary"
                                     << "app/Dictionary/a.dict"
                                     << "a.dict" << false;
+        // A pass would not find it by its name: refused, and said why.
         QTest::newRow("dictionary outside the folder") << "addDictionary"
                                                        << "in/own.dict"
-                                                       << "own.dict" << false;
+                                                       << "" << true;
         QTest::newRow("not a dictionary") << "addDictionary"
                                           << "in/t.txt"
                                           << "" << false;
@@ -411,6 +412,14 @@ private slots:
         QCOMPARE(list.count(), row.isEmpty() ? 1 : 2);
         QCOMPARE(marked(w), !row.isEmpty());
         QCOMPARE(s->seam.messages.size(), size_t(told ? 1 : 0));
+        // The dictionary dialog opens in the folder "Dictionary".
+        if (command == "addDictionary")
+            QCOMPARE(s->seam.openFolders, std::vector<std::string>{s->dictFolder()});
+        if (command == "addDictionary" && told) {
+            QCOMPARE(s->seam.messages[0], std::string("この辞書はワークスペースに追加できません。"));
+            QCOMPARE(s->seam.informativeTexts[0],
+                "ワークスペースの校正には、フォルダ \"Dictionary\" にある辞書だけを使えます。\n" + item.path());
+        }
         if (!row.isEmpty()) {
             QCOMPARE(QString::fromStdString(list.row(1).name), row);
             if (command != "addDictionary")
@@ -428,16 +437,23 @@ private slots:
         for (const char* n : {"w.dict", "x.dict", "y.dict", "z.dict"})
             w.document().dicList().appendRow(dictionaryRow(n));
         const std::string in = s->root() + "/in/";
-        for (const char* n : {"p.dict", "q.dict", "t.txt"})
+        const std::string folder = s->dictFolder() + "/";
+        for (const char* n : {"p.dict", "q.dict"})
+            writeFile(folder + n, "x");
+        for (const char* n : {"o.dict", "t.txt"})
             writeFile(in + n, "x");
-        // A folder and a text are no dictionaries: passed over.
-        const std::string uris = uriListOf({in + "p.dict", in + "sub", in + "t.txt", in + "q.dict"});
+        // A folder and a text are no dictionaries: passed over. A dictionary
+        // from another folder is refused, with a message that says why.
+        const std::string uris
+            = uriListOf({folder + "p.dict", in + "sub", in + "t.txt", in + "o.dict", folder + "q.dict"});
         dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uris), 1);
         QCOMPARE(names(w.document().dicList()),
             (std::vector<std::string>{"w.dict", "p.dict", "q.dict", "x.dict", "y.dict", "z.dict"}));
         QVERIFY(marked(w));
+        QCOMPARE(s->seam.messages, std::vector<std::string>{"この辞書はワークスペースに追加できません。"});
+        QVERIFY(s->seam.informativeTexts[0].ends_with("\n" + in + "o.dict"));
         // Below the last row: appended.
-        dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uriListOf({in + "p.dict"})), 6);
+        dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uriListOf({folder + "p.dict"})), 6);
         QCOMPARE(w.document().dicList().row(6).name, std::string("p.dict"));
     }
 
