@@ -198,6 +198,17 @@ private slots:
         QCOMPARE(app_->isWorking, running);
     }
 
+    void noPassStartsOnceQuitting()
+    {
+        fixtureFiles();
+        app_->quitRequested = true;
+        const auto start = startPass(*app_, {"a.dict"}, {root_ + "/one.txt"});
+        QVERIFY(!start.started);
+        QVERIFY(passes_.empty());
+        QVERIFY(!app_->isWorking);
+        QVERIFY(app_->dicChangeList.empty());
+    }
+
     void aNameListedTwiceGoesInTwice()
     {
         fixtureFiles();

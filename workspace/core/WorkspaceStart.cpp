@@ -39,7 +39,8 @@ PassStart startPass(
             }
             yieldToOthers();
         }
-        if (!app.dropItem.empty()) {
+        // Once the program has begun to quit, no pass starts.
+        if (!app.dropItem.empty() && !app.quitRequested) {
             app.startProof();
             result.started = true;
         }
