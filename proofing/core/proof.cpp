@@ -589,21 +589,9 @@ void proof::writeItem()
     if (app_.isClip)
         return;
     if (itemChanged_) {
-        // The text goes with its save: the next item brings its own. A save
-        // that fails here, not aside, is done with its file all the same, as
-        // one aside is once started.
-        try {
-            saveTextFile(outputBytes(std::move(itemText_), itemLineEnd_, itemEncoding_, &itemForms_));
-        } catch (...) {
-            finishItem();
-            throw;
-        }
+        // The text goes with its save: the next item brings its own.
+        saveTextFile(outputBytes(std::move(itemText_), itemLineEnd_, itemEncoding_, &itemForms_));
     }
-    finishItem();
-}
-
-void proof::finishItem()
-{
     ++filesDone_;
     app_.dropItem.pop_front();
     if (!app_.dropItem.empty())

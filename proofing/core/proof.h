@@ -95,8 +95,6 @@ private:
     void writeItem();
     // How the pass ended is in ending_.
     void endSteps();
-    // The item at the head of the queue is done with (saved or not).
-    void finishItem();
     // Shows a notice and waits until the user has closed it.
     void noticeAndWait(const std::string& message, const std::string* sum);
     // The user wait: the event loop runs 100 ms at a time until
