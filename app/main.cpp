@@ -66,8 +66,7 @@ int main(int argc, char** argv)
     tv::setServices(&qtServices);
     // The report of an unhandled exception; on a worker it waits without a
     // nested event loop.
-    tv::setUnhandledExceptionReporter(
-        [](const std::string& description) { tv::MsgBox("予期しないエラーが発生しました。\n" + description); });
+    tv::installUserFailureReport();
     int status = 0;
     {
         tv::App app;

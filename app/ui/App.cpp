@@ -7,6 +7,7 @@
 #include "app/ui/MenuItems.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FailureReason.h"
 #include "platform/core/Services.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Text.h"
@@ -319,6 +320,10 @@ void App::EnableMenuItems()
     enableEditCommands();
     if (Window* w = Window::front())
         w->Event_EnableMenuItems();
+    // Every open workspace, listed in App.workSpaceWin or not.
+    for (Window* w : Window::all())
+        if (auto* workspace = dynamic_cast<WorkspaceWindow*>(w); workspace && workspace->isOpen())
+            workspace->followPassState();
 }
 
 void App::enableEditCommands()
@@ -514,7 +519,14 @@ bool App::_newdic_Action()
         return false;
     // The file comes first: a dictionary that cannot be created is neither
     // listed nor made current.
-    writeFileSafely(file, "", "dict", "Tv9x");
+    try {
+        writeFileSafely(file, "", "dict", "Tv9x");
+    } catch (const std::exception& e) {
+        std::string why = failureReason(e);
+        MsgBox("辞書 \"" + file.DisplayName() + "\" を作成できませんでした。",
+            (why.empty() ? std::string() : why + "\n") + file.AbsolutePath());
+        return false;
+    }
     std::string name = file.Name();
     MenuItem* last = menuBar_->addArrayMember("dicList");
     MenuItem* lastEdit = menuBar_->addArrayMember("dicEditList");

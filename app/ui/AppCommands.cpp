@@ -7,6 +7,7 @@
 #include "encoding/core/JudgedText.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FailureReason.h"
 #include "platform/core/Services.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Text.h"
@@ -164,8 +165,10 @@ bool App::_openclip_Action()
     } catch (const EncodingException&) {
         MsgBox(kClipUnreadable, std::string(kClipUnreadableWhy) + "\n" + f.AbsolutePath());
         return false;
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A file that cannot be read leaves the clipboard as it was.
+        const std::string why = failureReason(e);
+        MsgBox(kClipUnreadable, (why.empty() ? std::string() : why + "\n") + f.AbsolutePath());
         return false;
     }
     services().setClipboardText(text);
@@ -180,8 +183,9 @@ bool App::_saveClip_Action()
     try {
         std::string text = services().clipboardHasText() ? services().clipboardText() : std::string();
         writeFileSafely(f, text, "TEXT", prefCreator.empty() ? std::string("ttxt") : prefCreator);
-    } catch (...) {
-        MsgBox("ファイルの保存ができませんでした。");
+    } catch (const std::exception& e) {
+        const std::string why = failureReason(e);
+        MsgBox("ファイルの保存ができませんでした。", (why.empty() ? std::string() : why + "\n") + f.AbsolutePath());
     }
     return false;
 }

@@ -95,6 +95,9 @@ class WorkspaceWindow : public DocumentWindow {
 public:
     using DocumentWindow::DocumentWindow;
     FolderItem workSpaceItem;
+    // At every refresh of the menus, whether in front or not: a pass may
+    // have begun or ended. Neither waits nor yields.
+    virtual void followPassState() {}
 };
 
 } // namespace tv

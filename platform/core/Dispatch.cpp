@@ -1,6 +1,8 @@
 #include "platform/core/Dispatch.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/FailureReason.h"
+#include "platform/core/Services.h"
 
 #include <cstdio>
 #include <typeinfo>
@@ -40,12 +42,28 @@ void reportUnhandledException(const std::exception_ptr& e) noexcept
     try {
         std::string description = describeException(e);
         if (reporter())
-            reporter()(description);
+            reporter()(description, e);
         else
             std::fprintf(stderr, "tesvora: unhandled exception: %s\n", description.c_str());
     } catch (...) {
         std::fprintf(stderr, "tesvora: unhandled exception while reporting one\n");
     }
+}
+
+void installUserFailureReport()
+{
+    setUnhandledExceptionReporter([](const std::string& description, const std::exception_ptr& failure) {
+        std::fprintf(stderr, "tesvora: unhandled exception: %s\n", description.c_str());
+        std::string reason;
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            reason = failureReason(e);
+        } catch (...) {
+        }
+        MsgBox("予期しないエラーが発生しました。", reason);
+    });
 }
 
 } // namespace tv

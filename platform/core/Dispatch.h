@@ -12,10 +12,16 @@ namespace tv {
 // Describes an exception for the report.
 std::string describeException(const std::exception_ptr& e);
 
-// The report of an unhandled exception. The window layer installs one that
-// shows a message box; by default it writes to standard error.
-using UnhandledExceptionReporter = std::function<void(const std::string& description)>;
+// The report of an unhandled exception, with its description for the
+// program's developers. The program installs the user's report
+// (installUserFailureReport); by default it writes to standard error.
+using UnhandledExceptionReporter
+    = std::function<void(const std::string& description, const std::exception_ptr& failure)>;
 void setUnhandledExceptionReporter(UnhandledExceptionReporter reporter);
+// The report a user reads: a message box in Japanese, with the reason where
+// the failure gives one (never the exception's type or its English words,
+// which go to standard error).
+void installUserFailureReport();
 void reportUnhandledException(const std::exception_ptr& e) noexcept;
 
 template <class F> void guarded(F&& f) noexcept

@@ -44,7 +44,7 @@ public:
             closed();
     }
     void beep() override {}
-    FolderItem getOpenFolderItem(const std::string&) override { return {}; }
+    FolderItem getOpenFolderItem(const std::string&, const FolderItem&) override { return {}; }
     FolderItem selectFolder(const std::string&) override { return {}; }
     FolderItem getSaveFolderItem(const std::string&, const std::string&, const FolderItem&) override { return {}; }
     bool clipboardHasText() override { return !clipboard_.empty(); }

@@ -41,8 +41,9 @@ public:
     // File dialogs; nil when cancelled. typeName is a declared document type's
     // name ("special/any" offers every file). The save dialog's defaultName
     // is the name it proposes, or an absolute path: the dialog then opens in
-    // that folder and proposes the last part.
-    virtual FolderItem getOpenFolderItem(const std::string& typeName) = 0;
+    // that folder and proposes the last part. The open dialog opens in
+    // initialFolder; with no folder given, where the last file dialog was.
+    virtual FolderItem getOpenFolderItem(const std::string& typeName, const FolderItem& initialFolder = {}) = 0;
     virtual FolderItem selectFolder(const std::string& prompt) = 0;
     // The save dialog proposes defaultName (a path names the folder too) and
     // opens in initialFolder; with no folder given, where the last file

@@ -200,13 +200,14 @@ void QtServices::dismissMessageBoxes()
             box->reject();
 }
 
-FolderItem QtServices::getOpenFolderItem(const std::string& typeName)
+FolderItem QtServices::getOpenFolderItem(const std::string& typeName, const FolderItem& initialFolder)
 {
     // A type with codes of its own is offered by its filter, which knows
     // files by their codes as well as by their extensions.
     const bool typed = isTypedDocument(typeName);
     return itemFor(runFileDialog(QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QString(), QString(),
-        typed ? QString() : filterFor(typeName), typed ? typeName : std::string()));
+        typed ? QString() : filterFor(typeName), typed ? typeName : std::string(),
+        initialFolder ? QFile::decodeName(QByteArray::fromStdString(initialFolder.path())) : QString()));
 }
 
 FolderItem QtServices::selectFolder(const std::string& prompt)

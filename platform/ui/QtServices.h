@@ -14,7 +14,7 @@ public:
         const std::vector<std::string>& buttons, std::function<void(int)> answered) override;
     void beep() override;
     void dismissMessageBoxes() override;
-    FolderItem getOpenFolderItem(const std::string& typeName) override;
+    FolderItem getOpenFolderItem(const std::string& typeName, const FolderItem& initialFolder = {}) override;
     FolderItem selectFolder(const std::string& prompt) override;
     FolderItem getSaveFolderItem(
         const std::string& typeName, const std::string& defaultName, const FolderItem& initialFolder) override;

@@ -67,7 +67,7 @@ void PassFiles::readNext(const std::deque<FolderItem>& queue, size_t currentByte
 }
 
 void PassFiles::save(const FolderItem& target, const FolderItem& source, const std::string& place, std::string bytes,
-    const std::string& creator)
+    const std::string& creator, int32_t replacements)
 {
     if (!aside_) {
         try {
@@ -77,6 +77,7 @@ void PassFiles::save(const FolderItem& target, const FolderItem& source, const s
             throw;
         }
         ++saved_;
+        keptHere_ += replacements;
         return;
     }
     // A failure that has come back by now ends the pass before this file is
@@ -91,7 +92,7 @@ void PassFiles::save(const FolderItem& target, const FolderItem& source, const s
             return writeOutput(FolderItem::fromPath(targetPath), FolderItem::fromPath(sourcePath), bytes, creator,
                 FolderSync::ByCaller);
         },
-        wait_);
+        wait_, replacements);
     // The output is a file queued next, by its name or another: that file is
     // read as written, in its turn.
     for (ReadAhead& read : reads_)
@@ -140,6 +141,7 @@ PassFiles::Settled PassFiles::settle()
     saved_ += saves_.settle(wait_, nullptr);
     out.saved = saved_;
     out.failed = failed_ + static_cast<int32_t>(saves_.failed());
+    out.keptReplacements = keptHere_ + static_cast<int32_t>(saves_.writtenWeight());
     return out;
 }
 

@@ -59,9 +59,10 @@ public:
     // Writes `bytes` to `target` for `source` (writeOutput); `place` names
     // the file for a failure. Aside, a failure of an earlier save that has
     // come back by now is raised first; otherwise the save's own failure is
-    // raised here, counted.
+    // raised here, counted. `replacements` counts, once the file is
+    // written, among the replacements kept.
     void save(const FolderItem& target, const FolderItem& source, const std::string& place, std::string bytes,
-        const std::string& creator);
+        const std::string& creator, int32_t replacements = 0);
 
     // Waits for every save under way and raises the first failure among
     // them, in the order they were started; once one has been raised the
@@ -78,6 +79,8 @@ public:
         // The pass's saves written and failed, each counted once.
         int32_t saved = 0;
         int32_t failed = 0;
+        // The replacements of the texts written.
+        int32_t keptReplacements = 0;
     };
     // Waits for every read and save, at the end of the pass.
     Settled settle();
@@ -99,6 +102,8 @@ private:
     SavesAside saves_;
     int32_t saved_ = 0;
     int32_t failed_ = 0;
+    // The replacements of the texts written without saves aside.
+    int32_t keptHere_ = 0;
     bool saveFailed_ = false;
     std::string failedPlace_;
     // The files queued next, each on a thread of its own.

@@ -97,9 +97,10 @@ bool SavesAside::touches(const std::string& path) const
 }
 
 void SavesAside::start(const std::string& target, const std::string& source, std::string place, size_t bytes,
-    Write write, const std::function<void()>& wait)
+    Write write, const std::function<void()>& wait, int weight)
 {
     auto save = std::make_shared<Save>();
+    save->weight = weight;
     save->target = keyOf(target);
     save->source = keyOf(source);
     save->targetId = idOf(target);
@@ -225,6 +226,8 @@ std::shared_ptr<SavesAside::Save> SavesAside::takeFirst()
         --replacing_;
     if (save->error)
         ++failed_;
+    else
+        writtenWeight_ += save->weight;
     return save;
 }
 

@@ -44,10 +44,12 @@ public:
     // `source`), once no save touching either file is under way and there is
     // room within the limits; calls `wait` while it waits. `place` names the
     // save for a failure. `write` returns the folder it renamed a file into,
-    // to be synced before the save counts as ended, or nothing.
+    // to be synced before the save counts as ended, or nothing. `weight`
+    // is added to writtenWeight() once the save is collected written (the
+    // pass counts its text's replacements there).
     using Write = std::function<std::string()>;
     void start(const std::string& target, const std::string& source, std::string place, size_t bytes, Write write,
-        const std::function<void()>& wait);
+        const std::function<void()>& wait, int weight = 0);
 
     // Whether a save that writes the file at `path` (by its path, or as the
     // same file under another name: through a link to it or to a folder on
@@ -66,6 +68,8 @@ public:
     // How many of the saves collected so far failed: the ones given back as
     // a failure and the ones a settle without `failure` went past, each once.
     size_t failed() const { return failed_; }
+    // The weights of the saves collected written.
+    long long writtenWeight() const { return writtenWeight_; }
 
     bool empty() const { return started_.empty(); }
     // How many of the saves not collected yet are still being written or
@@ -93,6 +97,7 @@ private:
         FileId targetId;
         std::string place;
         size_t bytes = 0;
+        int weight = 0;
         Write write;
         std::string folder; // to be synced
         std::exception_ptr error;
@@ -114,6 +119,7 @@ private:
     size_t replacing_ = 0;
     // Collected, and failed.
     size_t failed_ = 0;
+    long long writtenWeight_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -140,6 +140,7 @@ public:
     void replaced(int ruleReplaceCount) override
     {
         ++pass_.passReplaceCount_;
+        ++pass_.itemReplaceCount_;
         pass_.view_->setReplaceCount(Str(ruleReplaceCount));
         pass_.itemChanged_ = true;
         yieldToOthers();
@@ -268,13 +269,16 @@ void proof::Event_Run()
 {
     std::exception_ptr failure;
     bool completed = false;
+    bool cancelled = false;
     try {
         // Set-up.
         app_.isWorking = true;
         app_.grepCancel = false;
         view_->clearUserCancel();
         manyFiles_ = itemChanged_ = false;
-        passReplaceCount_ = filesDone_ = savedCount_ = unsavedCount_ = 0;
+        passReplaceCount_ = keptReplaceCount_ = itemReplaceCount_ = notProofread_ = 0;
+        filesDone_ = savedCount_ = unsavedCount_ = 0;
+        ending_ = PassEnding::Completed;
         view_->openGrepWindow();
         view_->setGrepTitle("校正準備中...");
         view_->setProgressValue(0);
@@ -304,6 +308,7 @@ void proof::Event_Run()
                 do {
                     view_->setProgressValue(0);
                     itemChanged_ = false;
+                    itemReplaceCount_ = 0;
                     takeInItem();
                     applyingRules_ = true;
                     applyRules();
@@ -325,12 +330,25 @@ void proof::Event_Run()
             if (app_.isClip && clipboardHadText_) {
                 restoreLineEnds(itemText_, itemLineEnd_);
                 services().setClipboardText(itemText_);
+                keptReplaceCount_ += itemReplaceCount_;
             }
             completed = true;
         }
     } catch (const PassCancelled&) {
+        cancelled = true;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!completed) {
+        // What a file pass still had queued when it stopped (the file it was
+        // at included) is not proofread: it is counted for the notice and
+        // dropped now, so that what arrives from here on (during the
+        // messages and the notice) is taken up by a pass of its own. A
+        // clipboard pass had no queue of its own.
+        if (!app_.isClip) {
+            notProofread_ = static_cast<int32_t>(app_.dropItem.size());
+            app_.dropItem.clear();
+        }
     }
     // The saves still under way end before anything is reported; one that
     // failed came before whatever else ended the pass.
@@ -340,7 +358,12 @@ void proof::Event_Run()
             failure = settled.failure;
         savedCount_ += settled.saved;
         unsavedCount_ += settled.failed;
+        keptReplaceCount_ += settled.keptReplacements;
     }
+    // A missing dictionary ends the pass without either.
+    ending_ = failure || (!completed && !cancelled) ? PassEnding::Failed
+        : completed                                 ? PassEnding::Completed
+                                                    : PassEnding::Cancelled;
     // Once the session has asked the program to end, no one is left to read
     // the failure: the pass ends at once, as after a cancel.
     if (failure && !app_.quitRequested) {
@@ -354,7 +377,7 @@ void proof::Event_Run()
         } catch (...) {
         }
     }
-    endSteps(completed && !failure);
+    endSteps();
 }
 
 bool proof::loadRules()
@@ -600,7 +623,7 @@ void proof::saveTextFile(std::string text)
     // meanwhile. Nor are the pass's own files: the save has its own.
     if (!files_)
         throw NilObjectException("no pass under way");
-    files_->save(target, source, itemPlace_, std::move(text), app_.prefCreator);
+    files_->save(target, source, itemPlace_, std::move(text), app_.prefCreator, itemReplaceCount_);
 }
 
 void proof::beforeOthersAct()
@@ -611,8 +634,8 @@ void proof::beforeOthersAct()
 
 void proof::notifyResult(bool manyFiles, bool changed, int32_t filesDone, int32_t savedCount, int32_t replacements)
 {
-    const ResultNotice notice
-        = resultNotice(app_, manyFiles, changed, filesDone, savedCount, replacements, unsavedCount_);
+    const ResultNotice notice = resultNotice(
+        app_, manyFiles, changed, filesDone, savedCount, replacements, unsavedCount_, ending_, notProofread_);
     switch (notice.kind) {
     case ResultNotice::Kind::None: return;
     case ResultNotice::Kind::Beep: services().beep(); return;
@@ -635,7 +658,7 @@ void proof::userWait()
     } while (!app_.notifyClose && !app_.quitRequested);
 }
 
-void proof::endSteps(bool completed)
+void proof::endSteps()
 {
     // Every step runs once, whatever an earlier one did, so that the program
     // never stays locked in a pass.
@@ -659,20 +682,23 @@ void proof::endSteps(bool completed)
     step([&] { view_->closeSelectPallete(); });
     step([&] {
         if (!app_.quitRequested)
-            notifyResult(manyFiles_, itemChanged_, filesDone_, savedCount_, passReplaceCount_);
+            notifyResult(manyFiles_, itemChanged_, filesDone_, savedCount_, keptReplaceCount_);
     });
     // From here on nothing waits or yields: once App.isWorking is clear no
     // other code runs before the pass has ended (the menu refresh's own
     // yields included), so nothing can quit the program under it.
     const NoYield unbroken;
     step([&] { app_.prefGrepWinPos = view_->grepWindowFrame(); });
-    // A cancel or a failure drops what is still queued. After a pass that
-    // went through, what arrived once it had looked at its queue for the last
-    // time (during its notice, or during a clipboard pass) was accepted all
-    // the same: a pass of its own takes it up as soon as this one has ended.
-    const bool arrivedLate = completed && !app_.dropItem.empty() && !app_.quitRequested;
+    // What arrived once the pass had looked at its queue for the last time
+    // (during its notice, during a clipboard pass, or once a cancel or a
+    // failure had ended it and dropped its own queue) was accepted all the
+    // same: a pass of its own takes it up as soon as this one has ended.
+    const bool arrivedLate = !app_.dropItem.empty() && !app_.quitRequested;
     if (!arrivedLate)
         app_.dropItem.clear();
+    // The dictionaries named for this pass (a workspace's) are for it alone:
+    // names a failure left unloaded go with it.
+    app_.dicChangeList.clear();
     app_.isClip = false;
     app_.isWorking = false;
     step([&] { view_->closeGrepWindow(); });

@@ -10,6 +10,7 @@
 #include "platform/core/Thread.h"
 #include "proofing/core/PassFiles.h"
 #include "proofing/core/PassIntake.h"
+#include "proofing/core/PassNotice.h"
 #include "proofing/core/PassRules.h"
 #include "proofing/core/RegEx.h"
 #include "proofing/core/RuleFilter.h"
@@ -54,6 +55,13 @@ public:
     int32_t savedCount() const { return savedCount_; }
     int32_t unsavedCount() const { return unsavedCount_; }
     int32_t passReplaceCount() const { return passReplaceCount_; }
+    // The replacements kept: in the texts saved, or in the clipboard written
+    // back.
+    int32_t keptReplaceCount() const { return keptReplaceCount_; }
+    // How the pass ended, and how many queued files it left unproofread when
+    // it did not go through.
+    PassEnding ending() const { return ending_; }
+    int32_t notProofreadCount() const { return notProofread_; }
     bool manyFiles() const { return manyFiles_; }
     bool itemChanged() const { return itemChanged_; }
     // Rules applied to an item, and how many of them were searched: the
@@ -85,8 +93,8 @@ private:
     size_t quietRulesFrom(size_t first, int most) const;
     void compileRulesAhead();
     void writeItem();
-    // `completed`: the pass went through, neither cancelled nor failed.
-    void endSteps(bool completed);
+    // How the pass ended is in ending_.
+    void endSteps();
     // Shows a notice and waits until the user has closed it.
     void noticeAndWait(const std::string& message, const std::string* sum);
     // The user wait: the event loop runs 100 ms at a time until
@@ -136,6 +144,9 @@ private:
     // Changed files whose save found no place or failed: their work is lost.
     int32_t unsavedCount_ = 0;
     int32_t passReplaceCount_ = 0;
+    int32_t keptReplaceCount_ = 0;
+    PassEnding ending_ = PassEnding::Completed;
+    int32_t notProofread_ = 0;
     // What the pass is at, for the failure message.
     bool loadingRules_ = false;
     bool applyingRules_ = false;
@@ -150,6 +161,8 @@ private:
     TextEncodingRef itemEncoding_;
     TextForms itemForms_;
     bool itemChanged_ = false;
+    // The replacements made in the item on the match path.
+    int32_t itemReplaceCount_ = 0;
     bool clipboardHadText_ = false;
 
     // The item's factors, where they were counted as it was read ahead,

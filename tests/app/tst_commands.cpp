@@ -6,6 +6,8 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/MenuItems.h"
 #include "dictionary/ui/dicEdit.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/Errors.h"
 #include "preferences/ui/prefWindow.h"
 #include "trial/ui/grepWizardWindow.h"
 #include "workspace/ui/workSpace.h"
@@ -130,6 +132,59 @@ private slots:
         // Choosing by position reaches the dictionary shown there.
         s.choose("dicList", 1);
         QCOMPARE(s.app->prefDefaultDic, expected[0].toStdString());
+    }
+
+    // Commands whose file cannot be created, written or read say so in
+    // Japanese, naming the file: what failed, why, and where.
+    void failuresSayWhatAndWhy_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer"); // the file the dialog gives
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a new dictionary in a folder that is not there") << "newdic"
+                                                                        << "app/Dictionary/sub/y.dict"
+                                                                        << "辞書 \"y.dict\" を作成できませんでした。";
+        QTest::newRow("the clipboard saved in a folder that is not there") << "saveClip"
+                                                                           << "gone/c.txt"
+                                                                           << "ファイルの保存ができませんでした。";
+        QTest::newRow("the clipboard loaded from a file that has gone") << "openclip"
+                                                                        << "gone.txt"
+                                                                        << "クリップボードに読み込めませんでした。";
+    }
+    void failuresSayWhatAndWhy()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        StartedShell s;
+        // As the program reports what no command caught.
+        installUserFailureReport();
+        const auto plain = qScopeGuard([] { setUnhandledExceptionReporter({}); });
+        const FolderItem file = s.item(answer.toStdString());
+        (command == "openclip" ? s.seam.openAnswers : s.seam.saveAnswers).push_back(file);
+        s.seam.setClipboardText("held");
+        s.choose(command.toUtf8().constData());
+        QCOMPARE(s.seam.messages, std::vector<std::string>{message.toStdString()});
+        QCOMPARE(QString::fromStdString(s.seam.informativeTexts.at(0)),
+            QStringLiteral("ファイルまたはフォルダが見つかりません。\n") + QString::fromStdString(file.path()));
+        // Nothing changed: no dictionary listed, the clipboard as it was.
+        QCOMPARE(s.app->dicMenuNo, 3);
+        QCOMPARE(s.app->prefDefaultDic, std::string("a.dict"));
+        QCOMPARE(s.seam.clipboardText(), std::string("held"));
+    }
+
+    void unexpectedFailureIsSaidInJapanese()
+    {
+        // What no handler caught: the message and the reason in Japanese,
+        // never the exception's type or its own English words.
+        StartedShell s;
+        installUserFailureReport();
+        const auto plain = qScopeGuard([] { setUnhandledExceptionReporter({}); });
+        guarded([] { throw IOException("cannot create the temporary file /x/.y.tvsave", ENOENT); });
+        guarded([] { throw NilObjectException("no dictionary menu"); });
+        QCOMPARE(s.seam.messages,
+            (std::vector<std::string>{"予期しないエラーが発生しました。", "予期しないエラーが発生しました。"}));
+        QCOMPARE(s.seam.informativeTexts, (std::vector<std::string>{"ファイルまたはフォルダが見つかりません。", ""}));
     }
 
     void editorRegistry()

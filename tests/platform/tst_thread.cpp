@@ -476,7 +476,7 @@ void TestThread::escapingExceptionIsReported()
 
     std::vector<std::string> reports;
     bool reportedOnWorker = false;
-    ReporterGuard guard([&](const std::string& d) {
+    ReporterGuard guard([&](const std::string& d, const std::exception_ptr&) {
         reports.push_back(d);
         reportedOnWorker = tv::onWorker();
     });
@@ -511,7 +511,7 @@ void TestThread::handlersOnBothSidesStayApart()
     std::string workerRethrown;
     std::string mainRethrown;
     std::vector<std::string> reports;
-    ReporterGuard guard([&](const std::string& d) { reports.push_back(d); });
+    ReporterGuard guard([&](const std::string& d, const std::exception_ptr&) { reports.push_back(d); });
 
     auto t = FnThread::start([&] {
         try {

@@ -85,6 +85,8 @@ private slots:
     void minimisedWindowComesBack();
     void stopConfirmingForTheRestOfARule();
     void cancelWhileAMatchIsShown();
+    void cancelledPassSaysSo_data();
+    void cancelledPassSaysSo();
     void candidates_data();
     void candidates();
     void skipShowsTheMatchAgain();
@@ -416,6 +418,58 @@ void TestInteractive::cancelWhileAMatchIsShown()
     QCOMPARE(output("one[fixed].txt"), std::string("b\n"));
     QVERIFY(!outputExists("two[fixed].txt"));
     QVERIFY(seam_->messages.empty());
+}
+
+void TestInteractive::cancelledPassSaysSo_data()
+{
+    QTest::addColumn<bool>("clipboard");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("summary");
+    // The replacement made before the cancel in the text left as it was is
+    // not counted; the files still queued are.
+    QTest::newRow("files") << false << "校正を中止しました。"
+                           << "1 ファイル中 1 ファイルの 1 ヶ所を校正、2 ファイルは校正していません";
+    QTest::newRow("clipboard") << true << "クリップボードの校正を中止しました。"
+                               << "クリップボードは元のままです";
+}
+
+void TestInteractive::cancelledPassSaysSo()
+{
+    QFETCH(bool, clipboard);
+    QFETCH(QString, message);
+    QFETCH(QString, summary);
+    app_->prefAlarmType = "dialog";
+    dictionary("a\tb\t--*-----\t\r");
+    if (clipboard) {
+        app_->isClip = true;
+        seam_->clipboard = "a a\n";
+    } else {
+        queue("one.txt", "a\n");
+        queue("two.txt", "a a\n");
+        queue("three.txt", "a\n");
+    }
+    start();
+    if (!clipboard) {
+        QVERIFY(asked());
+        click("replaceButton");
+    }
+    QVERIFY(asked());
+    click("replaceButton");
+    QVERIFY(asked());
+    click("cancelButton");
+    QVERIFY(waitFor([] { return notifySheet::isShown(); }));
+    notifySheet& sheet = notifySheet::instance();
+    QCOMPARE(QString::fromStdString(sheet.notifyMsg()), message);
+    QCOMPARE(QString::fromStdString(sheet.notifySum()), summary);
+    QTest::mouseClick(sheet.control("PushButton1"), Qt::LeftButton);
+    QVERIFY(passEnded());
+    if (clipboard) {
+        QCOMPARE(seam_->clipboard.value_or(""), std::string("a a\n"));
+    } else {
+        QCOMPARE(output("one[fixed].txt"), std::string("b\n"));
+        QVERIFY(!outputExists("two[fixed].txt"));
+        QVERIFY(!outputExists("three[fixed].txt"));
+    }
 }
 
 void TestInteractive::candidates_data()

@@ -1079,7 +1079,8 @@ void TestPass::missingDictionary()
     QVERIFY(!exists(output("a[fixed].txt")));
     QVERIFY(app_->dropItem.empty());
     QCOMPARE(pass->filesDone(), 0);
-    QCOMPARE(app_->dicChangeList, std::deque<std::string>{"b.dict"});
+    // The names the pass was given go with it, loaded or not.
+    QVERIFY(app_->dicChangeList.empty());
     QVERIFY(app_->resentFileList[0].empty());
     if (notice) {
         QCOMPARE(view_->notices.size(), size_t(2));
@@ -1092,8 +1093,9 @@ void TestPass::missingDictionary()
             QStringLiteral("辞書: gone.dict\nファイルを読み書きできません。"));
         QCOMPARE(view_->notices.size(), size_t(1));
     }
-    QCOMPARE(view_->notices.back().message, "校正箇所はありませんでした。");
-    QCOMPARE(view_->notices.back().summary.value_or(""), "0 ファイルを検索しました");
+    // The pass did not go through, and its file was not proofread.
+    QCOMPARE(view_->notices.back().message, "エラーのため校正を終了しました。");
+    QCOMPARE(view_->notices.back().summary.value_or(""), "1 ファイルは校正していません");
 }
 
 void TestPass::failureEndsThePass_data()
@@ -1139,9 +1141,13 @@ void TestPass::failureEndsThePass()
         QCOMPARE(exists(output(std::to_string(i) + "[fixed].txt")), i <= done);
     QVERIFY(app_->dropItem.empty());
     QVERIFY(!app_->isWorking);
+    // The notice says that the pass ended on a failure, with the files
+    // saved before it and the ones it left.
     QCOMPARE(view_->notices.size(), size_t(1));
-    QCOMPARE(view_->notices[0].message,
-        done ? std::string("ファイルの校正を行いました。") : std::string("校正箇所はありませんでした。"));
+    QCOMPARE(view_->notices[0].message, "エラーのため校正を終了しました。");
+    QCOMPARE(view_->notices[0].summary.value_or(""),
+        done ? std::string("2 ファイル中 2 ファイルの 2 ヶ所を校正、3 ファイルは校正していません")
+             : std::string("5 ファイルは校正していません"));
 }
 
 void TestPass::unconvertibleTextWritesNothing_data()
@@ -1178,14 +1184,22 @@ void TestPass::unconvertibleTextWritesNothing()
 void TestPass::cancel_data()
 {
     QTest::addColumn<bool>("byButton");
-    QTest::newRow("cancel button") << true;
-    QTest::newRow("cancel chord") << false;
+    QTest::addColumn<QString>("alarm");
+    QTest::newRow("cancel button") << true << "dialog";
+    QTest::newRow("cancel chord") << false << "dialog";
+    QTest::newRow("cancel button, a beep") << true << "systembeep";
+    QTest::newRow("cancel button, no notice") << true << "none";
 }
 
 void TestPass::cancel()
 {
     QFETCH(bool, byButton);
-    app_->prefAlarmType = "dialog";
+    QFETCH(QString, alarm);
+    app_->prefAlarmType = alarm.toStdString();
+    // Only passes that went through are filtered: the last text was not
+    // changed (its changes were thrown away), and the notice comes all the
+    // same.
+    app_->prefAlarmChange = "changed";
     writeDictionary({{"x", "y", "", ""}});
     input("1.txt", "x");
     input("2.txt", "xxxxx");
@@ -1205,7 +1219,20 @@ void TestPass::cancel()
     QVERIFY(!exists(output("3[fixed].txt")));
     QCOMPARE(pass->filesDone(), 1);
     QVERIFY(app_->dropItem.empty());
-    QCOMPARE(view_->notices.back().summary.value_or(""), "1 ファイル中 1 ファイルの 3 ヶ所を校正");
+    QCOMPARE(pass->ending(), PassEnding::Cancelled);
+    // The two replacements in 2.txt were not kept: only the first file's
+    // counts. The second and the third were not proofread.
+    QCOMPARE(pass->keptReplaceCount(), 1);
+    QCOMPARE(pass->notProofreadCount(), 2);
+    QCOMPARE(services_->beeps, alarm == "systembeep" ? 1 : 0);
+    if (alarm == "dialog") {
+        QCOMPARE(view_->notices.size(), size_t(1));
+        QCOMPARE(view_->notices.back().message, "校正を中止しました。");
+        QCOMPARE(view_->notices.back().summary.value_or(""),
+            "1 ファイル中 1 ファイルの 1 ヶ所を校正、2 ファイルは校正していません");
+    } else {
+        QVERIFY(view_->notices.empty());
+    }
 
     // The next pass starts afresh.
     view_->onReplaceCount = nullptr;
@@ -1416,9 +1443,9 @@ void TestPass::failedWriteCountsNothing()
     QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
     QCOMPARE(pass->savedCount(), 0);
     QCOMPARE(pass->unsavedCount(), 1);
-    QCOMPARE(view_->notices.back().message, "校正したファイルを保存できませんでした。");
-    QCOMPARE(
-        view_->notices.back().summary.value_or(""), "1 ファイル中 1 ファイルは保存できませんでした（1 ヶ所の校正）");
+    QCOMPARE(view_->notices.back().message, "エラーのため校正を終了しました。");
+    QCOMPARE(view_->notices.back().summary.value_or(""),
+        "1 ファイル中 0 ファイルの 0 ヶ所を校正、1 ファイルは保存できませんでした");
     QCOMPARE(QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -1489,6 +1516,9 @@ void TestPass::filesArrivingLateAreProofread_data()
     QTest::newRow("during the result notice") << "notice";
     QTest::newRow("during a clipboard pass") << "clipboard";
     QTest::newRow("while the last file is proofread") << "last file";
+    QTest::newRow("during the failure message") << "failure message";
+    QTest::newRow("during the notice of a failed pass") << "failure notice";
+    QTest::newRow("during the notice of a cancelled pass") << "cancel notice";
 }
 
 // A file queued while a pass runs is proofread, by that pass or, when it came
@@ -1507,10 +1537,44 @@ void TestPass::filesArrivingLateAreProofread()
         if (!std::exchange(arrived, true))
             input("late.txt", "x");
     };
+    QTimer watch;
     if (moment == "clipboard") {
         services_->clipboard = "x";
         app_->isClip = true;
         arrive();
+    } else if (moment.endsWith("notice") || moment == "failure message") {
+        input("first.txt", "x");
+        if (moment != "notice") {
+            // The pass ends at its second file: gone, or cancelled at its
+            // rule's question.
+            if (moment == "cancel notice") {
+                writeDictionary({{"x", "y", "--*-----", ""}});
+                input("second.txt", "x");
+                view_->onQuestion = [&] {
+                    if (view_->titles.back().find("second.txt") != std::string::npos)
+                        app_->grepCancel = true;
+                    app_->manualCancel = false;
+                    app_->notifyClose = true;
+                };
+            } else {
+                input("second.txt", "x");
+                QFile::remove(QString::fromStdString(inDir_ + "/second.txt"));
+            }
+        }
+        if (moment == "failure message") {
+            // While the message is up: queued, then the message closed.
+            services_->closeMessagesAtOnce = false;
+            QObject::connect(&watch, &QTimer::timeout, this, [&] {
+                if (services_->messages.empty())
+                    return;
+                arrive();
+                services_->closeMessage();
+                watch.stop();
+            });
+            watch.start(5);
+        } else {
+            view_->onNotice = [&](const FakePassView::Notice&) { arrive(); };
+        }
     } else {
         input("first.txt", "x");
         if (moment == "notice")
@@ -1594,7 +1658,7 @@ void TestPass::lostWorkIsReported()
     QCOMPARE(pass->unsavedCount(), 2);
     QCOMPARE(view_->notices.size(), size_t(3));
     QCOMPARE(view_->notices[2].message, "校正したファイルを保存できませんでした。");
-    QCOMPARE(view_->notices[2].summary.value_or(""), "3 ファイル中 2 ファイルは保存できませんでした（3 ヶ所の校正）");
+    QCOMPARE(view_->notices[2].summary.value_or(""), "3 ファイル中 2 ファイルは保存できませんでした");
 }
 
 void TestPass::noticeThroughAPass()
@@ -1880,8 +1944,15 @@ void TestPass::theFirstSaveThatFailedIsNamed()
     QVERIFY(!exists(output("6[fixed].txt")));
     QCOMPARE(pass->savedCount(), written);
     QCOMPARE(pass->unsavedCount(), 2);
-    QVERIFY2(view_->notices.back().summary.value_or("").ends_with("、2 ファイルは保存できませんでした"),
-        view_->notices.back().summary.value_or("").c_str());
+    // The files not yet taken up when the failure came back, if any, are
+    // counted as not proofread.
+    const std::string notProofread = pass->notProofreadCount() > 0
+        ? "、" + std::to_string(pass->notProofreadCount()) + " ファイルは校正していません"
+        : std::string();
+    QCOMPARE(pass->filesDone() + pass->notProofreadCount(), 8);
+    QCOMPARE(view_->notices.back().summary.value_or(""),
+        std::to_string(pass->filesDone()) + " ファイル中 " + std::to_string(written) + " ファイルの "
+            + std::to_string(written) + " ヶ所を校正、2 ファイルは保存できませんでした" + notProofread);
     // No temporary file is left.
     QCOMPARE(QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden).size(), 8 + written);
 }

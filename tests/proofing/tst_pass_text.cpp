@@ -127,6 +127,8 @@ private slots:
     void notice();
     void noticeOfUnsavedWork_data();
     void noticeOfUnsavedWork();
+    void noticeOfAPassThatDidNotGoThrough_data();
+    void noticeOfAPassThatDidNotGoThrough();
 };
 
 void TestPassText::lineEnds_data()
@@ -673,8 +675,9 @@ void TestPassText::noticeOfUnsavedWork_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("summary");
     const QString done = "ファイルの校正を行いました。", lost = "校正したファイルを保存できませんでした。";
-    QTest::newRow("every save failed") << false << false << 10 << 0 << 10 << 16178 << lost
-                                       << "10 ファイル中 10 ファイルは保存できませんでした（16178 ヶ所の校正）";
+    // Replacements in texts that were not saved are not counted.
+    QTest::newRow("every save failed") << false << false << 10 << 0 << 10 << 0 << lost
+                                       << "10 ファイル中 10 ファイルは保存できませんでした";
     QTest::newRow("every save failed, fast")
         << false << true << 10 << 0 << 10 << 0 << lost << "10 ファイル中 10 ファイルは保存できませんでした";
     QTest::newRow("some saves failed") << false << false << 3 << 1 << 2 << 5 << done
@@ -705,6 +708,86 @@ void TestPassText::noticeOfUnsavedWork()
     QCOMPARE(QString::fromStdString(n.message), message);
     QVERIFY(n.summary);
     QCOMPARE(QString::fromStdString(*n.summary), summary);
+}
+
+void TestPassText::noticeOfAPassThatDidNotGoThrough_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("byChange");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("clip");
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<int>("unsaved");
+    QTest::addColumn<int>("notProofread");
+    QTest::addColumn<QString>("kind"); // none, beep, or the message
+    QTest::addColumn<QString>("summary");
+    const QString cancelled = "校正を中止しました。", failed = "エラーのため校正を終了しました。";
+    QTest::newRow("cancelled at the first file")
+        << "dialog"
+        << "both" << false << false << false << 0 << 0 << 0 << 3 << cancelled << "3 ファイルは校正していません";
+    QTest::newRow("cancelled at the third file")
+        << "dialog"
+        << "both" << false << false << false << 2 << 1 << 0 << 3 << cancelled
+        << "2 ファイル中 1 ファイルの 4 ヶ所を校正、3 ファイルは校正していません";
+    QTest::newRow("cancelled, fast") << "dialog"
+                                     << "both" << false << false << true << 2 << 1 << 0 << 3 << cancelled
+                                     << "2 ファイル中 1 ファイルを保存、3 ファイルは校正していません";
+    QTest::newRow("failed, a save lost") << "dialog"
+                                         << "both" << true << false << false << 3 << 1 << 1 << 0 << failed
+                                         << "3 ファイル中 1 ファイルの 4 ヶ所を校正、1 ファイルは保存できませんでした";
+    QTest::newRow("cancelled clipboard") << "dialog"
+                                         << "both" << false << true << false << 0 << 0 << 0 << 0
+                                         << "クリップボードの校正を中止しました。"
+                                         << "クリップボードは元のままです";
+    QTest::newRow("failed clipboard") << "dialog"
+                                      << "both" << true << true << false << 0 << 0 << 0 << 0
+                                      << "エラーのためクリップボードの校正を終了しました。"
+                                      << "クリップボードは元のままです";
+    // The kind is the user's; the filters choose among passes that went
+    // through.
+    QTest::newRow("beep") << "systembeep"
+                          << "both" << false << false << false << 0 << 0 << 0 << 1 << "beep"
+                          << "";
+    QTest::newRow("none") << "none"
+                          << "both" << true << false << false << 0 << 0 << 0 << 1 << "none"
+                          << "";
+    QTest::newRow("changed only") << "dialog"
+                                  << "changed" << false << false << false << 0 << 0 << 0 << 1 << cancelled
+                                  << "1 ファイルは校正していません";
+}
+
+void TestPassText::noticeOfAPassThatDidNotGoThrough()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, byChange);
+    QFETCH(bool, failed);
+    QFETCH(bool, clip);
+    QFETCH(bool, fast);
+    QFETCH(int, files);
+    QFETCH(int, saved);
+    QFETCH(int, unsaved);
+    QFETCH(int, notProofread);
+    QFETCH(QString, kind);
+    QFETCH(QString, summary);
+    AppState app;
+    app.prefAlarmType = type.toStdString();
+    app.prefAlarmFile = "both";
+    app.prefAlarmChange = byChange.toStdString();
+    app.isClip = clip;
+    app.isFastProof = fast;
+    const ResultNotice n = resultNotice(app, files > 1, false, files, saved, saved * 4, unsaved,
+        failed ? PassEnding::Failed : PassEnding::Cancelled, notProofread);
+    if (kind == "none") {
+        QCOMPARE(int(n.kind), int(ResultNotice::Kind::None));
+    } else if (kind == "beep") {
+        QCOMPARE(int(n.kind), int(ResultNotice::Kind::Beep));
+    } else {
+        QCOMPARE(int(n.kind), int(ResultNotice::Kind::Sheet));
+        QCOMPARE(QString::fromStdString(n.message), kind);
+        QCOMPARE(QString::fromStdString(n.summary.value_or("-")), summary);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPassText)

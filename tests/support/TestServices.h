@@ -26,6 +26,8 @@ public:
     // When false, message boxes stay open until closeMessage() is called.
     bool closeMessagesAtOnce = true;
     std::deque<FolderItem> openAnswers, folderAnswers, saveAnswers;
+    // The folder each open dialog was to open in (empty: none given).
+    std::vector<std::string> openFolders;
     // What each save dialog was asked with: the type's name and the
     // proposed name (or path).
     std::vector<std::pair<std::string, std::string>> saveRequests;
@@ -86,7 +88,11 @@ public:
     {
         while (closeMessage()) {}
     }
-    FolderItem getOpenFolderItem(const std::string&) override { return take(openAnswers); }
+    FolderItem getOpenFolderItem(const std::string&, const FolderItem& initialFolder) override
+    {
+        openFolders.push_back(initialFolder ? initialFolder.path() : std::string());
+        return take(openAnswers);
+    }
     FolderItem selectFolder(const std::string&) override { return take(folderAnswers); }
     FolderItem getSaveFolderItem(
         const std::string& typeName, const std::string& defaultName, const FolderItem& initialFolder) override

@@ -57,6 +57,31 @@ bool answerDialog(const QString& dialog, const QString& path)
     return waitFor([&] { return !windowsNamed(QStringLiteral(".*")).contains(dialog); });
 }
 
+// Chooses "辞書を追加..." of the Workspace menu (the menu before the last,
+// its item third from the end) with the keys; the window whose title matches
+// the pattern once it shows, or empty after five tries.
+QString addDictionaryThroughTheMenu(const QString& window, const QString& pattern)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (tv::test::activateWindow(window)) {
+            const QSet<QString> before = windowsNamed(QStringLiteral(".*"));
+            for (const char* key : {"alt", "Left", "Left", "Down"})
+                xdotool({"key", key});
+            if (!tv::test::waitForNewWindow(before, 5000).isEmpty()) {
+                for (int i = 0; i < 3; ++i)
+                    xdotool({"key", "Up"});
+                xdotool({"key", "Return"});
+                const QString chosen = tv::test::waitForWindow(pattern, 5000);
+                if (!chosen.isEmpty())
+                    return chosen;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            xdotool({"key", "Escape"});
+    }
+    return {};
+}
+
 // Workspace windows, titled or untitled.
 const QString kWorkspaces = QStringLiteral("^(新規)?ワークスペース ");
 
@@ -127,6 +152,49 @@ private slots:
                 + QDir(program.path(QStringLiteral("app/Dictionary"))).entryList(QDir::Files).join(u' ')));
         QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("^ワークスペース \"mine.work\"$")).isEmpty(); }));
         QVERIFY(!QFile::exists(program.path(QStringLiteral("app/Dictionary/mine.work"))));
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(20000));
+        QCOMPARE(program.process.exitCode(), 0);
+    }
+
+    // The dialog of "辞書を追加..." opens among the dictionaries, where a name
+    // alone finds one; a dictionary from another folder, which no pass would
+    // find by its name, is refused at once with a message. The saved
+    // workspace lists only the first.
+    void theDictionaryDialogStartsAmongTheDictionaries()
+    {
+        StartedProgram program(QStringLiteral("tst_workspacedialogs"));
+        program.process.setWorkingDirectory(program.dir.path());
+        QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("app/Dictionary")));
+        QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("elsewhere")));
+        tv::test::writeFile(program.path(QStringLiteral("app/Dictionary/mine.dict")).toStdString(),
+            "Tesvora Dictionary,10,10,400,300,UTF8\r");
+        tv::test::writeFile(program.path(QStringLiteral("elsewhere/other.dict")).toStdString(),
+            "Tesvora Dictionary,10,10,400,300,UTF8\r");
+        QVERIFY(program.start());
+        QString frame;
+        QVERIFY(waitFor([&] { return !(frame = newWindow(QStringLiteral("^Tesvora$"))).isEmpty(); }));
+        const QString workspace = keyFor(frame, QStringLiteral("ctrl+alt+n"), QStringLiteral("^新規ワークスペース 1$"));
+        QVERIFY2(!workspace.isEmpty(), qPrintable(shownWindows()));
+
+        QString open = addDictionaryThroughTheMenu(workspace, QStringLiteral("^開く$"));
+        QVERIFY2(!open.isEmpty(), qPrintable(shownWindows()));
+        QVERIFY(answerDialog(open, QStringLiteral("mine.dict")));
+        open = addDictionaryThroughTheMenu(workspace, QStringLiteral("^開く$"));
+        QVERIFY2(!open.isEmpty(), qPrintable(shownWindows()));
+        QVERIFY(answerDialog(open, program.path(QStringLiteral("elsewhere/other.dict"))));
+        QString message;
+        QVERIFY2(waitFor([&] { return !(message = newWindow(QStringLiteral("^Tesvora$"), {frame})).isEmpty(); }),
+            qPrintable(shownWindows()));
+        QVERIFY2(answerWithKey(message, QStringLiteral("Return")), qPrintable(shownWindows()));
+
+        const QString save = keyFor(workspace, QStringLiteral("ctrl+s"), QStringLiteral("^名前を付けて保存"));
+        QVERIFY2(!save.isEmpty(), qPrintable(shownWindows()));
+        QVERIFY(answerDialog(save, program.path(QStringLiteral("job.work"))));
+        const std::string saved = program.path(QStringLiteral("job.work")).toStdString();
+        QVERIFY(waitFor([&] { return QFile::exists(QString::fromStdString(saved)); }));
+        const std::string content = tv::test::readFile(saved);
+        QCOMPARE(QString::fromStdString(content.substr(content.find('\r') + 1)), QStringLiteral("mine.dict\t\r"));
         program.process.terminate();
         QVERIFY(program.process.waitForFinished(20000));
         QCOMPARE(program.process.exitCode(), 0);

@@ -9,6 +9,7 @@
 #include "support/TestServices.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -334,22 +335,34 @@ private slots:
 
     void desktopDropOnTheDictionaryListInsertsAtTheDropRow()
     {
+        // The dictionaries stand in the folder "Dictionary", where a pass
+        // finds them; so does a text, and a folder named like a dictionary.
+        const std::string folder = root_ + "/app/Dictionary";
+        QDir().mkpath(QString::fromStdString(folder + "/folder.dict"));
+        FolderItem::overrideApplicationFolder(root_ + "/app");
+        const auto noFolder = qScopeGuard([] { FolderItem::overrideApplicationFolder(""); });
         for (const char* n : {"x.dict", "y.dict", "z.dict", "memo.txt"})
-            writeFile(root_ + "/" + n);
-        QDir().mkpath(QString::fromStdString(root_ + "/folder.dict"));
+            writeFile(folder + "/" + n);
+        writeFile(root_ + "/elsewhere.dict");
         WorkspaceListModel m(Kind::Dictionaries);
         fill(m, {"a", "b", "c", "d"});
-        const std::vector<std::string> paths = {root_ + "/x.dict", root_ + "/memo.txt", root_ + "/folder.dict",
-            root_ + "/y.dict", root_ + "/missing.dict", root_ + "/z.dict"};
+        const std::vector<std::string> paths = {folder + "/x.dict", folder + "/memo.txt", folder + "/folder.dict",
+            folder + "/y.dict", root_ + "/elsewhere.dict", folder + "/missing.dict", folder + "/z.dict"};
         auto data = mime(kUriListMime, uriListOf(paths));
         QVERIFY(m.acceptsDrop(*data));
         const auto outcome = m.drop(*data, 1, false, {}, *app_);
         QVERIFY(outcome.accepted);
         QCOMPARE(outcome.added, 3);
-        // Folders, texts and items that are not there are skipped.
+        // Folders, texts and items that are not there are skipped; a
+        // dictionary from another folder is refused, and the user told why.
         QCOMPARE(names(m), (QStringList{"a", "x.dict", "y.dict", "z.dict", "b", "c", "d"}));
         for (const WorkspaceRow& r : m.rows())
             QCOMPARE(r.picture, RowPicture::Dictionary);
+        QCOMPARE(outcome.outside, std::vector<std::string>{root_ + "/elsewhere.dict"});
+        QCOMPARE(services_->messages, std::vector<std::string>{"この辞書はワークスペースに追加できません。"});
+        QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
+            QString::fromStdString("ワークスペースの校正には、フォルダ \"Dictionary\" にある辞書だけを使えます。\n"
+                + root_ + "/elsewhere.dict"));
     }
 
     void dictionaryListRefusesDesktopItemsWithoutADictionary()

@@ -12,6 +12,7 @@
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,8 +99,10 @@ private slots:
         QVERIFY(services_->messages.empty());
     }
 
-    void aRunningPassTakesTheFilesWithItsOwnDictionaries()
+    void aStartDuringAPassLeavesThatPassAndTheNextAlone()
     {
+        // The second workspace's start, made while the first one's pass runs,
+        // queues nothing for it and leaves no dictionary for the next pass.
         Workspace first(*app_);
         first.dicList().appendRow(dictionaryRow("a.dict"));
         first.fileList().appendRow(fileRow(FolderItem::fromPath(root_ + "/in/t.txt")));
@@ -115,16 +118,39 @@ private slots:
         QVERIFY(first.doProof().started);
         QVERIFY(test::waitFor([this] { return !app_->isWorking; }));
         QVERIFY(during);
-        QVERIFY(!during->started);
+        QVERIFY(during->waits);
         QCOMPARE(readFile(root_ + "/in/t[fixed].txt"), std::string("y1"));
-        QCOMPARE(readFile(root_ + "/in/v[fixed].txt"), std::string("y3"));
-        // The second workspace's dictionary waits for the next pass.
-        QCOMPARE(app_->dicChangeList, std::deque<std::string>{"c.dict"});
+        QVERIFY(!QFile::exists(QString::fromStdString(root_ + "/in/v[fixed].txt")));
+        QVERIFY(app_->dicChangeList.empty());
+
+        // The next pass started elsewhere uses the current dictionary.
+        app_->dropItem.push_back(FolderItem::fromPath(root_ + "/in/sub/u.txt"));
+        app_->startProof();
+        QVERIFY(test::waitFor([this] { return !app_->isWorking; }));
+        QCOMPARE(readFile(root_ + "/in/sub/u[fixed].txt"), std::string("d2"));
 
         QVERIFY(second.doProof().started);
         QVERIFY(test::waitFor([this] { return !app_->isWorking; }));
         QCOMPARE(readFile(root_ + "/in/v[fixed].txt"), std::string("q3"));
         QVERIFY(app_->dicChangeList.empty());
+    }
+
+    void aFailedPassLeavesNoDictionaryForTheNext()
+    {
+        // The pass ends at the workspace's first dictionary, which is gone:
+        // its other one is not applied to the next pass.
+        Workspace w(*app_);
+        w.dicList().appendRow(dictionaryRow("gone.dict"));
+        w.dicList().appendRow(dictionaryRow("c.dict"));
+        w.fileList().appendRow(fileRow(FolderItem::fromPath(root_ + "/in/v.txt")));
+        QVERIFY(w.doProof().started);
+        QVERIFY(test::waitFor([this] { return !app_->isWorking; }));
+        QVERIFY(!QFile::exists(QString::fromStdString(root_ + "/in/v[fixed].txt")));
+        QVERIFY(app_->dicChangeList.empty());
+        app_->dropItem.push_back(FolderItem::fromPath(root_ + "/in/t.txt"));
+        app_->startProof();
+        QVERIFY(test::waitFor([this] { return !app_->isWorking; }));
+        QCOMPARE(readFile(root_ + "/in/t[fixed].txt"), std::string("d1"));
     }
 
     void aStartThatQueuesNothingLeavesNothingForTheNextPass()

@@ -131,7 +131,6 @@ private slots:
         const auto start = startPass(*app_, {"a.dict", "b.dict"}, rowPaths());
         QVERIFY(start.started);
         QVERIFY(app_->isWorking);
-        QCOMPARE(int(start.namesLeft), 2);
         QCOMPARE(passes_.size(), size_t(1));
         QCOMPARE(passes_[0].dictionaries, (QStringList{"a.dict", "b.dict"}));
         // Folder walked, accepted file queued, twice when listed twice; refused,
@@ -168,59 +167,64 @@ private slots:
             = startPass(*app_, {"a.dict", "b.dict"}, {root_ + "/picture.png", root_ + "/missing.txt", "", "one.txt"});
         QVERIFY(!start.started);
         QCOMPARE(int(start.namesTakenBack), 2);
-        QCOMPARE(int(start.namesLeft), 0);
         // Exactly what this start appended comes off; what was there stays.
         QCOMPARE(toList(app_->dicChangeList), QStringList{"left by someone.dict"});
         QVERIFY(!app_->isWorking);
         QVERIFY(passes_.empty());
     }
 
-    void aRunningPassTakesTheFilesAndTheNamesWait()
+    void aStartWaitsWhileAPassRuns_data()
     {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("a pass runs") << true;
+        QTest::newRow("files others queued wait for their pass") << false;
+    }
+    void aStartWaitsWhileAPassRuns()
+    {
+        // Nothing of this workspace goes to another pass: neither its names
+        // nor its files are queued, and the start is to be made again.
+        QFETCH(bool, running);
         fixtureFiles();
-        app_->isWorking = true;
-        const auto start = startPass(*app_, {"a.dict", "b.dict", "c.dict"}, {root_ + "/one.txt"});
+        app_->isWorking = running;
+        if (!running)
+            app_->dropItem.push_back(FolderItem::fromPath(root_ + "/in/x.txt"));
+        const size_t queued = app_->dropItem.size();
+        const auto start = startPass(*app_, {"a.dict", "b.dict"}, {root_ + "/one.txt"});
+        QVERIFY(start.waits);
         QVERIFY(!start.started);
         QVERIFY(passes_.empty());
-        QCOMPARE(int(start.namesLeft), 3);
-        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "b.dict", "c.dict"}));
-        QCOMPARE(app_->dropItem.size(), size_t(1));
-        // A running pass with nothing accepted still leaves the names for the next.
-        startPass(*app_, {"d.dict"}, {root_ + "/missing.txt"});
-        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "b.dict", "c.dict", "d.dict"}));
+        QVERIFY(app_->dicChangeList.empty());
+        QCOMPARE(app_->dropItem.size(), queued);
+        QCOMPARE(app_->isWorking, running);
     }
 
-    void aNameWaitingAlreadyIsNotAppendedAgain()
+    void noPassStartsOnceQuitting()
     {
         fixtureFiles();
-        app_->isWorking = true;
-        // A name listed twice goes in twice; clicked again, the start appends
-        // none of the names still waiting.
-        for (int click = 0; click < 3; ++click)
-            startPass(*app_, {"a.dict", "B.dict", "a.dict"}, {root_ + "/one.txt"});
-        QCOMPARE(toList(app_->dicChangeList), (QStringList{"a.dict", "B.dict", "a.dict"}));
-        // Names are compared by their bytes: these are other dictionaries.
-        startPass(*app_, {"b.dict", "A.dict", "c.dict"}, {root_ + "/one.txt"});
-        QCOMPARE(
-            toList(app_->dicChangeList), (QStringList{"a.dict", "B.dict", "a.dict", "b.dict", "A.dict", "c.dict"}));
-        QCOMPARE(app_->dropItem.size(), size_t(4));
+        app_->quitRequested = true;
+        const auto start = startPass(*app_, {"a.dict"}, {root_ + "/one.txt"});
+        QVERIFY(!start.started);
+        QVERIFY(passes_.empty());
+        QVERIFY(!app_->isWorking);
+        QVERIFY(app_->dicChangeList.empty());
     }
 
-    void filesQueuedBeforeStartAPassEvenWhenNoRowIsAccepted()
+    void aNameListedTwiceGoesInTwice()
     {
         fixtureFiles();
-        app_->dropItem.push_back(FolderItem::fromPath(root_ + "/one.txt"));
-        const auto start = startPass(*app_, {"a.dict"}, {root_ + "/missing.txt"});
+        const auto start = startPass(*app_, {"a.dict", "B.dict", "a.dict"}, {root_ + "/one.txt"});
         QVERIFY(start.started);
         QCOMPARE(passes_.size(), size_t(1));
-        QCOMPARE(passes_[0].dictionaries, QStringList{"a.dict"});
+        QCOMPARE(passes_[0].dictionaries, (QStringList{"a.dict", "B.dict", "a.dict"}));
     }
 
     void commandsBuildTheLists()
     {
         fixtureFiles();
-        writeFile(root_ + "/a.dict", "Tesvora Dictionary,0,0,1,1,UTF8\r");
-        writeFile(root_ + "/辞書.dict");
+        QDir().mkpath(QString::fromStdString(appDir_ + "/Dictionary"));
+        writeFile(appDir_ + "/Dictionary/a.dict", "Tesvora Dictionary,0,0,1,1,UTF8\r");
+        writeFile(appDir_ + "/Dictionary/辞書.dict");
+        writeFile(appDir_ + "/Dictionary/plain");
         writeFile(root_ + "/plain");
         Workspace w(*app_);
         w.openUntitled({});
@@ -228,8 +232,10 @@ private slots:
         QVERIFY(!w.addDicToList());
         QVERIFY(!w.addFileToList());
         QVERIFY(!w.addFolderToList());
-        services_->openAnswers = {FolderItem::fromPath(root_ + "/a.dict"), FolderItem::fromPath(root_ + "/辞書.dict"),
-            FolderItem::fromPath(root_ + "/plain"), FolderItem::fromPath(root_ + "/a.dict")};
+        const std::string dictionaries = appDir_ + "/Dictionary/";
+        services_->openAnswers
+            = {FolderItem::fromPath(dictionaries + "a.dict"), FolderItem::fromPath(dictionaries + "辞書.dict"),
+                FolderItem::fromPath(dictionaries + "plain"), FolderItem::fromPath(dictionaries + "a.dict")};
         QVERIFY(w.addDicToList());
         QVERIFY(w.addDicToList());
         // Neither a dictionary by type nor by extension.
@@ -371,6 +377,9 @@ private slots:
         QTest::newRow("no dictionary") << QStringLiteral("Tesvora Workspace,0,0,490,200\r\rone\tROOT/one.txt\r")
                                        << false;
         QTest::newRow("no file") << QStringLiteral("Tesvora Workspace,0,0,490,200\ra.dict\t\r") << false;
+        QTest::newRow("during a pass") << QStringLiteral(
+            "DURING Tesvora Workspace,0,0,490,200\ra.dict\t\rone\tROOT/one.txt\r")
+                                       << false;
     }
     void openingStartsAPassWhenAutomatic()
     {
@@ -378,12 +387,16 @@ private slots:
         QFETCH(bool, starts);
         fixtureFiles();
         app_->isAutoWorkFrow = true;
+        const bool during = content.startsWith(QStringLiteral("DURING "));
+        content.remove(QStringLiteral("DURING "));
+        app_->isWorking = during;
         const std::string path = root_ + "/w.work";
         writeFile(path, content.replace(QStringLiteral("ROOT"), QString::fromStdString(root_)).toStdString());
         Workspace w(*app_);
         const auto opened = w.openFile(FolderItem::fromPath(path), {});
         QVERIFY(opened.start);
         QCOMPARE(opened.start->started, starts);
+        QCOMPARE(opened.start->waits, during);
         QCOMPARE(passes_.size(), size_t(starts ? 1 : 0));
         if (starts)
             QCOMPARE(passes_[0].files, QStringList{"/one.txt"});

@@ -4,9 +4,11 @@
 
 #include "app/ShellFixture.h"
 
+#include "app/ui/MenuItems.h"
 #include "app/ui/SharedDialogs.h"
 #include "platform/ui/QtServices.h"
 #include "proofing/ui/PassWindows.h"
+#include "proofing/ui/grepWindow.h"
 #include "workspace/core/WorkspaceDrops.h"
 #include "workspace/ui/workSpace.h"
 
@@ -357,9 +359,10 @@ private slots:
         QTest::newRow("dictionary") << "addDictionary"
                                     << "app/Dictionary/a.dict"
                                     << "a.dict" << false;
+        // A pass would not find it by its name: refused, and said why.
         QTest::newRow("dictionary outside the folder") << "addDictionary"
                                                        << "in/own.dict"
-                                                       << "own.dict" << false;
+                                                       << "" << true;
         QTest::newRow("not a dictionary") << "addDictionary"
                                           << "in/t.txt"
                                           << "" << false;
@@ -409,6 +412,14 @@ private slots:
         QCOMPARE(list.count(), row.isEmpty() ? 1 : 2);
         QCOMPARE(marked(w), !row.isEmpty());
         QCOMPARE(s->seam.messages.size(), size_t(told ? 1 : 0));
+        // The dictionary dialog opens in the folder "Dictionary".
+        if (command == "addDictionary")
+            QCOMPARE(s->seam.openFolders, std::vector<std::string>{s->dictFolder()});
+        if (command == "addDictionary" && told) {
+            QCOMPARE(s->seam.messages[0], std::string("この辞書はワークスペースに追加できません。"));
+            QCOMPARE(s->seam.informativeTexts[0],
+                "ワークスペースの校正には、フォルダ \"Dictionary\" にある辞書だけを使えます。\n" + item.path());
+        }
         if (!row.isEmpty()) {
             QCOMPARE(QString::fromStdString(list.row(1).name), row);
             if (command != "addDictionary")
@@ -426,16 +437,23 @@ private slots:
         for (const char* n : {"w.dict", "x.dict", "y.dict", "z.dict"})
             w.document().dicList().appendRow(dictionaryRow(n));
         const std::string in = s->root() + "/in/";
-        for (const char* n : {"p.dict", "q.dict", "t.txt"})
+        const std::string folder = s->dictFolder() + "/";
+        for (const char* n : {"p.dict", "q.dict"})
+            writeFile(folder + n, "x");
+        for (const char* n : {"o.dict", "t.txt"})
             writeFile(in + n, "x");
-        // A folder and a text are no dictionaries: passed over.
-        const std::string uris = uriListOf({in + "p.dict", in + "sub", in + "t.txt", in + "q.dict"});
+        // A folder and a text are no dictionaries: passed over. A dictionary
+        // from another folder is refused, with a message that says why.
+        const std::string uris
+            = uriListOf({folder + "p.dict", in + "sub", in + "t.txt", in + "o.dict", folder + "q.dict"});
         dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uris), 1);
         QCOMPARE(names(w.document().dicList()),
             (std::vector<std::string>{"w.dict", "p.dict", "q.dict", "x.dict", "y.dict", "z.dict"}));
         QVERIFY(marked(w));
+        QCOMPARE(s->seam.messages, std::vector<std::string>{"この辞書はワークスペースに追加できません。"});
+        QVERIFY(s->seam.informativeTexts[0].ends_with("\n" + in + "o.dict"));
         // Below the last row: appended.
-        dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uriListOf({in + "p.dict"})), 6);
+        dropAt(dicList(w), kUriListMime, QByteArray::fromStdString(uriListOf({folder + "p.dict"})), 6);
         QCOMPARE(w.document().dicList().row(6).name, std::string("p.dict"));
     }
 
@@ -671,6 +689,63 @@ private slots:
         QVERIFY(!FolderItem::fromPath(in + "sub/u[fixed].bak").Exists());
         QVERIFY(s->app->dicChangeList.empty());
         QVERIFY(!marked(w));
+        QVERIFY(s->seam.messages.empty());
+    }
+
+    void aStartWaitsForThePassThatRuns()
+    {
+        // The first workspace's pass asks about its match, and so runs on
+        // until it is answered.
+        writeFile(dictPath("a.dict"), std::string(kDictHeader) + "x\ty\t--*-----\t\r");
+        writeFile(dictPath("b.dict"), std::string(kDictHeader) + "x\tq\t--------\t\r");
+        const std::string in = s->root() + "/in/";
+        writeFile(in + "t.txt", "x1");
+        writeFile(in + "u.txt", "x2");
+        workSpace& first = newWorkspace();
+        first.document().dicList().appendRow(dictionaryRow("a.dict"));
+        first.document().fileList().appendRow({"t.txt", in + "t.txt", RowPicture::File});
+        auto* button = first.controlAs<QToolButton>("doProofButton");
+        QVERIFY(button->isEnabled());
+        s->app->notifyClose = true;
+        click(first, "doProofButton");
+        QVERIFY(first.lastStart() && first.lastStart()->started);
+        QVERIFY(test::waitFor([this] { return !s->app->notifyClose; }));
+
+        // Neither the button nor Ctrl+R starts it again: its file is not
+        // queued twice.
+        QVERIFY(!button->isEnabled());
+        click(first, "doProofButton");
+        first.widget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(first.widget()));
+        s->choose("doProofread");
+        QVERIFY(!doProofread().Enabled());
+        QCOMPARE(s->app->dropItem.size(), size_t(1));
+
+        // A workspace opened with automatic start meanwhile waits, and gives
+        // the running pass neither its files nor its dictionary.
+        const std::string path = s->root() + "/second.work";
+        writeFile(path, "Tesvora Workspace,30,40,490,200\rb.dict\t\ru.txt\t" + in + "u.txt\r");
+        s->app->isAutoWorkFrow = true;
+        s->seam.openAnswers = {FolderItem::fromPath(path)};
+        s->choose("openWorkspace");
+        auto& second = static_cast<workSpace&>(*s->app->workSpaceWin.back());
+        QVERIFY(second.startWaits());
+        QVERIFY(!second.controlAs<QToolButton>("doProofButton")->isEnabled());
+        QCOMPARE(s->app->dropItem.size(), size_t(1));
+        QVERIFY(s->app->dicChangeList.empty());
+
+        // Answered: the first pass ends with its own dictionary, then the
+        // second workspace's pass runs with its own.
+        grepWindow* asking = grepWindow::openInstance();
+        QVERIFY(asking);
+        QTest::mouseClick(asking->control("replaceButton"), Qt::LeftButton);
+        QVERIFY(test::waitFor([&] { return readFile(in + "u[fixed].txt") == "q2" && !s->app->isWorking; }));
+        QCOMPARE(readFile(in + "t[fixed].txt"), std::string("y1"));
+        QVERIFY(!second.startWaits());
+        QVERIFY(second.lastStart() && second.lastStart()->started);
+        QVERIFY(button->isEnabled());
+        QVERIFY(second.controlAs<QToolButton>("doProofButton")->isEnabled());
+        QVERIFY(s->app->dicChangeList.empty());
         QVERIFY(s->seam.messages.empty());
     }
 

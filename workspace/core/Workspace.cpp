@@ -94,9 +94,14 @@ bool Workspace::addRow(WorkspaceListModel& list, WorkspaceRow row)
 
 bool Workspace::addDicToList()
 {
-    const FolderItem item = services().getOpenFolderItem(FileTypes::pDict().Name);
+    const FolderItem item = services().getOpenFolderItem(FileTypes::pDict().Name, workspaceDictionaryFolder());
     if (!item || !FileTypes::accepts(FileTypes::pDict().Name, item))
         return false;
+    if (!isInDictionaryFolder(item)) {
+        // A pass looks its dictionaries up by name in that folder alone.
+        reportDictionariesOutside({item.path()});
+        return false;
+    }
     return addRow(dicList_, dictionaryRow(item.DisplayName()));
 }
 

@@ -250,6 +250,7 @@ WorkspaceListModel::DropOutcome WorkspaceListModel::drop(
         dropDesktopItems(stringOf(data.data(QString::fromLatin1(kUriListMime))), dropRow, app, outcome);
     }
     reportUnstorable(outcome.refused);
+    reportDictionariesOutside(outcome.outside);
     return outcome;
 }
 
@@ -302,6 +303,12 @@ void WorkspaceListModel::dropDesktopItems(const std::string& uriList, int dropRo
         }
         WorkspaceRow row;
         bool take = true;
+        if (kind_ == Kind::Dictionaries && !isInDictionaryFolder(item)) {
+            // A pass would not find it by its name.
+            outcome.outside.push_back(item.path());
+            yieldToOthers();
+            continue;
+        }
         if (kind_ == Kind::Dictionaries)
             row = dictionaryRow(item.DisplayName());
         else if (app.fileFilter(item))

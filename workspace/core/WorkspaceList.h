@@ -77,6 +77,9 @@ public:
         int moved = 0;
         // Names or paths refused for holding TAB, CR or LF (already reported).
         std::vector<std::string> refused;
+        // Dictionary files refused for standing outside the folder
+        // "Dictionary" (already reported).
+        std::vector<std::string> outside;
     };
     // Whether the list takes what a drag carries: its own reordered rows, its
     // payload flavour, or desktop items of which at least one is one it takes

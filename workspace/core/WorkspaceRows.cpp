@@ -104,4 +104,31 @@ void reportUnstorable(const std::vector<std::string>& refused)
         services().openMessageBox(unstorableMessage(refused), {});
 }
 
+FolderItem workspaceDictionaryFolder()
+{
+    const FolderItem application = FolderItem::applicationFolder();
+    return application ? application.Child("Dictionary") : FolderItem();
+}
+
+bool isInDictionaryFolder(const FolderItem& dictionary)
+{
+    const FolderItem folder = workspaceDictionaryFolder();
+    if (!folder || !dictionary)
+        return false;
+    const FolderItem byName = folder.Child(dictionary.DisplayName());
+    return byName && byName.sameFileAs(dictionary);
+}
+
+void reportDictionariesOutside(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    std::string where = "ワークスペースの校正には、フォルダ \"Dictionary\" にある辞書だけを使えます。";
+    for (const std::string& path : paths)
+        where += "\n" + shown(path);
+    services().openInformativeMessageBox(paths.size() == 1 ? "この辞書はワークスペースに追加できません。"
+                                                           : "これらの辞書はワークスペースに追加できません。",
+        where, {});
+}
+
 } // namespace tv

@@ -57,4 +57,14 @@ std::string unstorableMessage(const std::vector<std::string>& refused);
 // empty list.
 void reportUnstorable(const std::vector<std::string>& refused);
 
+// The folder "Dictionary" beside the application, where a pass looks up a
+// workspace's dictionaries by name.
+FolderItem workspaceDictionaryFolder();
+// Whether a pass finds this dictionary file by its name: the file of that
+// name in the folder "Dictionary" is this very file.
+bool isInDictionaryFolder(const FolderItem& dictionary);
+// Says that these dictionary files (their paths) were not added, and why;
+// nothing for an empty list.
+void reportDictionariesOutside(const std::vector<std::string>& paths);
+
 } // namespace tv

@@ -4,8 +4,6 @@
 #include "platform/core/Thread.h"
 #include "workspace/core/WorkspaceRows.h"
 
-#include <set>
-
 namespace tv {
 
 PassStart startPass(
@@ -14,18 +12,21 @@ PassStart startPass(
     PassStart result;
     if (dictionaries.empty() || filePaths.empty())
         return result;
+    if (app.isWorking || !app.dropItem.empty()) {
+        result.waits = true;
+        return result;
+    }
     size_t appended = 0;
+    // The pass is this workspace's from here on: a document that arrives
+    // while the rows are walked (the walk yields) is queued for it, as for
+    // any running pass, and starts none with these names.
+    app.isWorking = true;
     try {
-        // A start clicked again while its names still wait would apply their
-        // rules twice: names waiting before this start are not appended again.
-        // Within the list every name goes in, a repeat too. Names are the
-        // files' own bytes: "a.dict" and "A.dict" are two dictionaries.
-        const std::set<std::string> waiting(app.dicChangeList.begin(), app.dicChangeList.end());
+        // Names are the files' own bytes: "a.dict" and "A.dict" are two
+        // dictionaries.
         for (const std::string& name : dictionaries) {
-            if (!waiting.contains(name)) {
-                app.dicChangeList.push_back(name);
-                ++appended;
-            }
+            app.dicChangeList.push_back(name);
+            ++appended;
             yieldToOthers();
         }
         for (const std::string& path : filePaths) {
@@ -38,22 +39,25 @@ PassStart startPass(
             }
             yieldToOthers();
         }
-        if (!app.isWorking && !app.dropItem.empty()) {
+        // Once the program has begun to quit, no pass starts.
+        if (!app.dropItem.empty() && !app.quitRequested) {
             app.startProof();
             result.started = true;
         }
     } catch (...) {
         // The start ends where it failed, silently.
     }
-    if (!result.started && !app.isWorking) {
+    if (!result.started) {
+        app.isWorking = false;
+        // Documents that arrived while the rows were walked were accepted.
+        if (!app.dropItem.empty())
+            app.startQueuedSoon();
         // Nothing consumes the list while no pass runs, so the names appended
         // here are still its tail.
         const size_t n = std::min(appended, app.dicChangeList.size());
         app.dicChangeList.erase(app.dicChangeList.end() - static_cast<std::ptrdiff_t>(n), app.dicChangeList.end());
         result.namesTakenBack = n;
-        appended -= n;
     }
-    result.namesLeft = appended;
     return result;
 }
 

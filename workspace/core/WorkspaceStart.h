@@ -13,25 +13,27 @@ namespace tv {
 struct PassStart {
     // A new pass was started.
     bool started = false;
-    // Dictionary names appended to App.dicChangeList and left there.
-    size_t namesLeft = 0;
-    // Names appended and taken back off again because nothing started and
-    // nothing runs (they would otherwise go to the next, unrelated pass).
+    // A pass ran, or files others queued were about to start one: nothing
+    // was queued, and the start is to be made again once that pass has
+    // ended, in a pass of its own.
+    bool waits = false;
+    // Names appended and taken back off again because no row gave a file
+    // and nothing started.
     size_t namesTakenBack = 0;
 };
 
 // A workspace's pass start. Nothing happens when either list is empty.
-// Otherwise each dictionary name is appended to App.dicChangeList unless it
-// is already waiting there; each file row's path is looked up (a row naming
-// nothing, or naming it by an empty or relative path, is skipped), a folder
-// walked into App.dropItem, a file queued when the input filter accepts it.
-// Then, when no pass runs and the queue holds files, a pass starts with these
-// names; a pass already running takes the files with its own dictionaries
-// and the names wait for the next one; and when nothing starts and nothing
-// runs, exactly the names appended here come off the tail of the list again.
-// The loops yield once per row, so a running pass goes on meanwhile. An
-// exception ends the start where it arose, silently, with the same rule for
-// the names.
+// While a pass runs, or files that others queued wait for one, the start
+// waits (see PassStart::waits), so that this workspace's dictionaries are
+// never applied to other files and its files never go with other
+// dictionaries. Otherwise each dictionary name is appended to
+// App.dicChangeList, a repeat too; each file row's path is looked up (a row
+// naming nothing, or naming it by an empty or relative path, is skipped), a
+// folder walked into App.dropItem, a file queued when the input filter
+// accepts it; and when the queue then holds files a pass starts with these
+// names. When none starts, exactly the names appended here come off the tail
+// of the list again. The loops yield once per row. An exception ends the
+// start where it arose, silently, with the same rule for the names.
 PassStart startPass(
     AppState& app, const std::vector<std::string>& dictionaries, const std::vector<std::string>& filePaths);
 

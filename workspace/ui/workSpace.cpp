@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -251,6 +252,25 @@ void workSpace::Event_Open()
     // Opening leaves the workspace unmodified, also after reading and after
     // an automatic start.
     setModified(false);
+    followPassState();
+}
+
+void workSpace::followPassState()
+{
+    const bool working = shell().isWorking;
+    if (doProofButton_)
+        doProofButton_->setEnabled(!working);
+    // Files others queued meanwhile go first, in a pass of their own.
+    if (!startWaits_ || working || !shell().dropItem.empty())
+        return;
+    // Made from the event loop: the refresh that tells of the end may come
+    // from the last steps of the pass, where nothing may yield.
+    QTimer::singleShot(0, this, [this] {
+        guarded([this] {
+            if (startWaits_ && !shell().isWorking && isOpen())
+                doProof();
+        });
+    });
 }
 
 void workSpace::Event_EnableMenuItems()
@@ -417,6 +437,7 @@ void workSpace::doProof()
 void workSpace::takeStart(const PassStart& start)
 {
     lastStart_ = start;
+    startWaits_ = start.waits;
     shell().EnableMenuItems();
 }
 

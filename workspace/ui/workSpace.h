@@ -37,6 +37,9 @@ public:
 
     void Event_Open();
     void Event_EnableMenuItems() override;
+    // The start button is off while a pass runs; a start that waited for
+    // the pass to end is made once it has.
+    void followPassState() override;
 
     // Keys typed in a list: Backspace (code 8) removes the selected rows and
     // marks the window, also when nothing was removed. Always false, so that
@@ -73,6 +76,8 @@ public:
     Workspace& document() { return *workspace_; }
     // What the last start did (nothing before the first).
     const std::optional<PassStart>& lastStart() const { return lastStart_; }
+    // Whether a start waits for the pass that runs to end.
+    bool startWaits() const { return startWaits_; }
 
     // The frame stored in the workspace file: the content area under the
     // menu bar, in screen coordinates.
@@ -97,6 +102,7 @@ private:
 
     std::unique_ptr<Workspace> workspace_;
     std::optional<PassStart> lastStart_;
+    bool startWaits_ = false;
     QWidget* content_ = nullptr;
     QPointer<QTreeView> dicListBox_;
     QPointer<QTreeView> fileListBox_;
