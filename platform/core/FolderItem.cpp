@@ -632,6 +632,10 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
         // all counts as read-only for the superuser too.
         if (::access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
             throw IOException("cannot open " + path + " for writing", EACCES);
+        // Nor is a file of several names (hard links): the new file would
+        // take this name alone, and the others would keep the old text.
+        if (old.st_nlink > 1)
+            throw IOException("will not replace " + path + ": the file has other names", EMLINK);
     }
     const std::string folder = folderOf(path);
     const HeldTemporary held(folder, std::string_view(path).substr(path.rfind('/') + 1));

@@ -126,8 +126,9 @@ private:
 // unless it belongs to another user and stands in a shared folder (sticky and
 // writable by everyone). Raises IOException, leaving the old file whole and no
 // temporary file, when the target cannot be opened for writing (it is no
-// regular file, it is read-only, or such a link), when the temporary file
-// cannot be made, and when any step fails.
+// regular file, it is read-only, or such a link), when the target has other
+// names (hard links: errno EMLINK), when the temporary file cannot be made,
+// and when any step fails.
 // Returns the folder the file was written in (a link's target's, if the
 // target was a link).
 enum class FolderSync { Now, ByCaller };

@@ -2,6 +2,7 @@
 
 #include "app/core/AppState.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FailureReason.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Services.h"
 #include "platform/core/Text.h"
@@ -12,6 +13,7 @@
 #include "proofing/core/ScriptRule.h"
 #include "proofing/core/SelectList.h"
 
+#include <cerrno>
 #include <functional>
 
 namespace tv {
@@ -80,7 +82,11 @@ std::string failureReason(const std::exception_ptr& failure)
         return "文字コードを変換できません。";
     } catch (const ScriptFailure&) {
         return "スクリプトを実行できません。";
-    } catch (const IOException&) {
+    } catch (const IOException& e) {
+        // A file of several names is refused as a read-only one is; the
+        // user is told why, since nothing about the file shows it.
+        if (e.errorNumber() == EMLINK)
+            return tv::failureReason(EMLINK);
         return "ファイルを読み書きできません。";
     } catch (...) {
     }

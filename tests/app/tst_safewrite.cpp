@@ -594,6 +594,21 @@ const std::vector<Case>& cases()
                     ::chmod(f.oldPath().c_str(), 0444);
                     f.oldMode = 0444;
                 }},
+        {.name = "file of another name too",
+            .runner = Runner::Here,
+            .replaced = false,
+            .before =
+                [](Fixture& f) {
+                    // A new file would take one name alone, and the other
+                    // would keep the old text.
+                    if (::link(f.oldPath().c_str(), (f.folder + "/another name").c_str()) != 0)
+                        f.problem("cannot make another name of the file");
+                },
+            .after =
+                [](Fixture& f) {
+                    if (readFile(f.folder + "/another name") != oldBytes())
+                        f.problem("the file's other name lost its bytes");
+                }},
         {.name = "leftover of a write that never finished",
             .runner = Runner::Here,
             .replaced = true,

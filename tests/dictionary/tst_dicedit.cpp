@@ -1096,6 +1096,8 @@ private slots:
                                                << "同じ名前のフォルダがあります。";
         QTest::newRow("a file made read-only") << "read-only"
                                                << "アクセス権がありません。";
+        QTest::newRow("a file of another name too") << "hard link"
+                                                    << "ファイルに別の名前（ハードリンク）があります。";
         QTest::newRow("a folder where the temporary file goes") << "temporary"
                                                                 << "";
     }
@@ -1113,6 +1115,8 @@ private slots:
             std::filesystem::create_directory(path);
         } else if (obstacle == "read-only") {
             std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        } else if (obstacle == "hard link") {
+            std::filesystem::create_hard_link(path, s.root() + "/a copy.dict");
         } else {
             std::filesystem::create_directory(s.dictFolder() + "/.a.dict.tvsave");
             writeFile(s.dictFolder() + "/.a.dict.tvsave/x", "x");

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -365,20 +367,55 @@ private slots:
         QCOMPARE(FolderItem::fromPath(root + "/plain.txt").readAll(), std::string("plain"));
     }
 
-    void readOnlyFileIsNotReplaced()
+    // A file the user made read-only, and a file of several names, which a
+    // new file could replace under one name only: the write is refused and
+    // every name keeps the old file, whichever name the write was asked for.
+    void refusedFilesAreNotReplaced_data()
     {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("writtenAs");
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only") << "read-only"
+                                   << "f" << EACCES;
+        QTest::newRow("another name") << "hard link"
+                                      << "f" << EMLINK;
+        QTest::newRow("another name, written by it") << "hard link"
+                                                     << "other" << EMLINK;
+        QTest::newRow("another name, written through a link") << "hard link"
+                                                              << "link" << EMLINK;
+    }
+    void refusedFilesAreNotReplaced()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, writtenAs);
+        QFETCH(int, error);
         QTemporaryDir dir(fixtureRoot());
-        std::string root = dir.path().toStdString();
-        writeFile(root + "/ro", "kept");
-        ::chmod((root + "/ro").c_str(), 0444);
-        try {
-            writeFileSafely(FolderItem::fromPath(root + "/ro"), "new");
-            QFAIL("a read-only file was replaced");
-        } catch (const IOException& e) {
-            QCOMPARE(e.errorNumber(), EACCES);
+        const std::string root = dir.path().toStdString();
+        writeFile(root + "/f", "kept");
+        QCOMPARE(::symlink("f", (root + "/link").c_str()), 0);
+        std::vector<std::string> names{"f", "link"};
+        if (obstacle == "read-only") {
+            ::chmod((root + "/f").c_str(), 0444);
+        } else {
+            QCOMPARE(::link((root + "/f").c_str(), (root + "/other").c_str()), 0);
+            names.push_back("other");
         }
-        QCOMPARE(readFile(root + "/ro"), std::string("kept"));
-        QCOMPARE(folderEntries(root), std::vector<std::string>{"ro"});
+        struct stat before;
+        QCOMPARE(::stat((root + "/f").c_str(), &before), 0);
+        try {
+            writeFileSafely(FolderItem::fromPath(root + "/" + writtenAs.toStdString()), "new");
+            QFAIL("the file was replaced");
+        } catch (const IOException& e) {
+            QCOMPARE(e.errorNumber(), error);
+        }
+        for (const std::string& name : names) {
+            struct stat now;
+            QCOMPARE(::stat((root + "/" + name).c_str(), &now), 0);
+            QCOMPARE(now.st_ino, before.st_ino);
+            QCOMPARE(readFile(root + "/" + name), std::string("kept"));
+        }
+        std::sort(names.begin(), names.end());
+        QCOMPARE(folderEntries(root), names);
     }
 
     void safeWriteFollowsLinks()

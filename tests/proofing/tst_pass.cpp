@@ -151,6 +151,8 @@ private slots:
     void savingFailures_data();
     void savingFailures();
     void saveOverTheInputIsSafe();
+    void refusedOutputsEndThePass_data();
+    void refusedOutputsEndThePass();
     void failedWriteCountsNothing();
     void outputIsNoMoreReadableThanItsSource_data();
     void outputIsNoMoreReadableThanItsSource();
@@ -1153,6 +1155,56 @@ void TestPass::saveOverTheInputIsSafe()
     }
 }
 
+void TestPass::refusedOutputsEndThePass_data()
+{
+    // A file the user made read-only, and a file of several names, which a
+    // new file could replace under one name only, are never replaced: the
+    // pass ends, its failure saying why.
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("inPlace"); // the output is the input itself
+    QTest::addColumn<QString>("reason");
+    for (bool inPlace : {false, true}) {
+        const char* where = inPlace ? "proofread in place" : "an output left by an earlier pass";
+        QTest::addRow("read-only, %s", where) << "read-only" << inPlace << "ファイルを読み書きできません。";
+        QTest::addRow("of another name too, %s", where)
+            << "hard link" << inPlace << "ファイルに別の名前（ハードリンク）があります。";
+    }
+}
+
+void TestPass::refusedOutputsEndThePass()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(bool, inPlace);
+    QFETCH(QString, reason);
+    if (inPlace)
+        app_->prefExtension = "";
+    writeDictionary({{"x", "y", "", ""}});
+    input("1.txt", "x");
+    const std::string target = output(inPlace ? "1.txt" : "1[fixed].txt");
+    if (!inPlace)
+        std::ofstream(target, std::ios::binary) << "old";
+    const std::string before = readBytes(target);
+    if (obstacle == "read-only")
+        QCOMPARE(::chmod(target.c_str(), 0444), 0);
+    else
+        QCOMPARE(::link(target.c_str(), (inDir_ + "/other name").c_str()), 0);
+    auto pass = run();
+    QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
+    QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
+        QString::fromStdString("ファイル: " + inDir_ + "/1.txt\n") + reason);
+    QCOMPARE(pass->savedCount(), 0);
+    QCOMPARE(readBytes(target), before);
+    if (obstacle == "hard link") {
+        struct stat a, b;
+        QCOMPARE(::stat(target.c_str(), &a), 0);
+        QCOMPARE(::stat((inDir_ + "/other name").c_str(), &b), 0);
+        QCOMPARE(a.st_ino, b.st_ino);
+    }
+    // Nothing of the refused save is left.
+    for (const QString& name : QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!name.endsWith(QStringLiteral(".tvsave")), qPrintable(name));
+}
+
 void TestPass::failedWriteCountsNothing()
 {
     // The output name is taken by a folder: the write fails, the pass ends
@@ -1429,10 +1481,6 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten_data()
                                           << "in/link/a[fixed][fixed].txt" << QByteArray("foo!!");
     QTest::newRow("a link to the file") << "file" << fixed << "in/alias.txt"
                                         << "in/alias[fixed].txt" << QByteArray("foo!!");
-    // A hard link keeps the file that the save replaced: it was never
-    // written, and reads as it was.
-    QTest::newRow("a hard link") << "hard" << fixed << "in/hard.txt"
-                                 << "in/hard[fixed].txt" << QByteArray("old");
     QTest::newRow("in place, a link to its folder") << "folder"
                                                     << ""
                                                     << "in/link/a.txt"
@@ -1468,14 +1516,9 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten()
         outputOfFirst = root + "/out/a[fixed].txt";
     }
     input("dir/a.txt", "foo");
-    // A hard link needs the output as an earlier pass left it; the other
-    // names reach a file that the pass makes.
-    if (link == "hard")
-        std::ofstream(outputOfFirst, std::ios::binary) << "old";
+    // The other names reach a file that the pass makes.
     if (link == "file")
         QCOMPARE(::symlink(outputOfFirst.c_str(), (inDir_ + "/alias.txt").c_str()), 0);
-    else if (link == "hard")
-        QCOMPARE(::link(outputOfFirst.c_str(), (inDir_ + "/hard.txt").c_str()), 0);
     app_->dropItem.push_back(FolderItem::fromPath(root + "/" + second.toStdString()));
     auto pass = run();
     QVERIFY(services_->messages.empty());

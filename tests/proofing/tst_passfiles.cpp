@@ -136,15 +136,12 @@ void TestPassFiles::init()
     writeFile(root_ + "/out/b.txt", "b as it was");
     QCOMPARE(::symlink((root_ + "/out/b.txt").c_str(), (root_ + "/link-b.txt").c_str()), 0);
     QCOMPARE(::symlink((root_ + "/out").c_str(), (root_ + "/outlink").c_str()), 0);
-    QCOMPARE(::link((root_ + "/out/b.txt").c_str(), (root_ + "/hard-b.txt").c_str()), 0);
 }
 
 void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt_data()
 {
     // The queue holds a.txt, then b under the name given; a.txt's output
     // replaces out/b.txt, or another file, and is held until the pass waits.
-    // A hard link keeps the bytes it had, but is read only once the save has
-    // ended all the same.
     QTest::addColumn<QString>("queuedAs");
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("readAhead");
@@ -159,7 +156,6 @@ void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt_data()
     way("through a link to the file", "/link-b.txt", "/out/b.txt", "b as written");
     way("through a link to its folder", "/outlink/b.txt", "/out/b.txt", "b as written");
     way("the output through a link to the folder", "/out/b.txt", "/outlink/b.txt", "b as written");
-    way("under a hard link", "/hard-b.txt", "/out/b.txt", "b as it was");
     way("another file written", "/out/b.txt", "/out/c.txt", "b as it was");
 }
 
@@ -280,6 +276,7 @@ void TestPassFiles::settlingWaitsForEveryReadAndSave()
         disk.release();
     });
     const ReleasedAtEnd releasing{disk};
+    QCOMPARE(::link((root_ + "/out/b.txt").c_str(), (root_ + "/hard-b.txt").c_str()), 0);
     std::deque<FolderItem> queue{at(root_ + "/in/a.txt"), at(root_ + "/link-b.txt"), at(root_ + "/hard-b.txt")};
     QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("a's text"));
     files.readNext(queue, 8, detector_, nullptr, noOutputPath);
