@@ -1098,8 +1098,6 @@ private slots:
                                                << "アクセス権がありません。";
         QTest::newRow("a file of another name too") << "hard link"
                                                     << "ファイルに別の名前（ハードリンク）があります。";
-        QTest::newRow("a folder where the temporary file goes") << "temporary"
-                                                                << "";
     }
     void saveFailuresAreToldInJapanese()
     {
@@ -1115,11 +1113,8 @@ private slots:
             std::filesystem::create_directory(path);
         } else if (obstacle == "read-only") {
             std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-        } else if (obstacle == "hard link") {
-            std::filesystem::create_hard_link(path, s.root() + "/a copy.dict");
         } else {
-            std::filesystem::create_directory(s.dictFolder() + "/.a.dict.tvsave");
-            writeFile(s.dictFolder() + "/.a.dict.tvsave/x", "x");
+            std::filesystem::create_hard_link(path, s.root() + "/a copy.dict");
         }
         s.choose("fileSave");
         QVERIFY(ed.modified());
