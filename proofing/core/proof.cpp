@@ -82,6 +82,8 @@ std::string failureReason(const std::exception_ptr& failure)
         return "文字コードを変換できません。";
     } catch (const ScriptFailure&) {
         return "スクリプトを実行できません。";
+    } catch (const OutputNameTooLong&) {
+        return "出力ファイルの名前が長すぎます。";
     } catch (const IOException& e) {
         // A file of several names is refused as a read-only one is; the
         // user is told why, since nothing about the file shows it.
@@ -91,6 +93,20 @@ std::string failureReason(const std::exception_ptr& failure)
     } catch (...) {
     }
     return {};
+}
+
+// A file's path for a message line, its name cut short in the middle when
+// it is too long for the window to show on one line: the start and the end
+// (its extension) stay.
+std::string cutForWindow(const std::string& path)
+{
+    constexpr int64_t kLongest = 40, kHead = 24, kTail = 15;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = displayable(slash == std::string::npos ? path : path.substr(slash + 1));
+    if (Len(name) <= kLongest)
+        return displayable(folder) + name;
+    return displayable(folder) + Left(name, kHead) + "…" + Right(name, kTail);
 }
 
 // Where a rule's script was looked for, for the notice that it is missing.
@@ -263,6 +279,13 @@ std::string proof::failurePlace(const std::exception_ptr& failure) const
             line("辞書: " + displayable(ruleList_.dictionaryOf(rule)));
             line("検索文字列: " + ruleList_.searchList[rule]);
         }
+    }
+    // A name too long names the output, which the input's name does not show.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OutputNameTooLong& e) {
+        line("出力ファイル: " + cutForWindow(e.output()));
+    } catch (...) {
     }
     if (const std::string reason = failureReason(failure); !reason.empty())
         line(reason);

@@ -153,6 +153,8 @@ private slots:
     void saveOverTheInputIsSafe();
     void refusedOutputsEndThePass_data();
     void refusedOutputsEndThePass();
+    void anOutputNameTooLongIsNamed_data();
+    void anOutputNameTooLongIsNamed();
     void failedWriteCountsNothing();
     void outputIsNoMoreReadableThanItsSource_data();
     void outputIsNoMoreReadableThanItsSource();
@@ -1203,6 +1205,43 @@ void TestPass::refusedOutputsEndThePass()
     // Nothing of the refused save is left.
     for (const QString& name : QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden))
         QVERIFY2(!name.endsWith(QStringLiteral(".tvsave")), qPrintable(name));
+}
+
+void TestPass::anOutputNameTooLongIsNamed_data()
+{
+    // A template that makes a name longer than the file system takes (255
+    // bytes): the failure says so and names the output, its name cut short
+    // in the middle for the window, its start and its end kept.
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("suffix");
+    std::string kana;
+    for (int i = 0; i < 82; ++i)
+        kana += "校";
+    QTest::newRow("a long suffix") << "memo.txt" << QString(250, QLatin1Char('x'));
+    QTest::newRow("a Japanese name of 250 bytes") << QString::fromStdString(kana + ".txt") << "[校正済]";
+}
+
+void TestPass::anOutputNameTooLongIsNamed()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, suffix);
+    app_->prefExtension = suffix.toStdString();
+    writeDictionary({{"x", "y", "", ""}});
+    this->input(input.toStdString(), "x");
+    auto pass = run();
+    QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
+    const QStringList lines = QString::fromStdString(services_->informativeTexts.at(0)).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString::fromStdString("ファイル: " + inDir_ + "/") + input);
+    const QString outputLine = QString::fromStdString("出力ファイル: " + inDir_ + "/");
+    QVERIFY2(lines[1].startsWith(outputLine), qPrintable(lines[1]));
+    const QString shown = lines[1].mid(outputLine.size());
+    const QString whole = input.section('.', 0, 0) + suffix + ".txt";
+    QVERIFY2(shown.size() <= 40 && shown.contains(QStringLiteral("…")), qPrintable(shown));
+    QVERIFY2(whole.startsWith(shown.section(QStringLiteral("…"), 0, 0)), qPrintable(shown));
+    QVERIFY2(whole.endsWith(shown.section(QStringLiteral("…"), 1)), qPrintable(shown));
+    QCOMPARE(lines[2], QStringLiteral("出力ファイルの名前が長すぎます。"));
+    QCOMPARE(pass->savedCount(), 0);
 }
 
 void TestPass::failedWriteCountsNothing()
