@@ -80,6 +80,8 @@ std::string failureReason(const std::exception_ptr& failure)
         return "正規表現のエラーです。";
     } catch (const EncodingException&) {
         return "文字コードを変換できません。";
+    } catch (const ScriptOutputTooLong&) {
+        return "スクリプトの出力が長すぎます（16 MB まで）。";
     } catch (const ScriptFailure&) {
         return "スクリプトを実行できません。";
     } catch (const OutputNameTooLong&) {

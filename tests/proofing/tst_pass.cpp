@@ -155,6 +155,7 @@ private slots:
     void refusedOutputsEndThePass();
     void anOutputNameTooLongIsNamed_data();
     void anOutputNameTooLongIsNamed();
+    void aScriptThatPrintsTooMuchIsTold();
     void failedWriteCountsNothing();
     void outputIsNoMoreReadableThanItsSource_data();
     void outputIsNoMoreReadableThanItsSource();
@@ -1242,6 +1243,24 @@ void TestPass::anOutputNameTooLongIsNamed()
     QVERIFY2(whole.endsWith(shown.section(QStringLiteral("…"), 1)), qPrintable(shown));
     QCOMPARE(lines[2], QStringLiteral("出力ファイルの名前が長すぎます。"));
     QCOMPARE(pass->savedCount(), 0);
+}
+
+void TestPass::aScriptThatPrintsTooMuchIsTold()
+{
+    // Past the most a script may print for one match, the pass ends saying
+    // that its output was too long.
+    const std::string script = appDir_ + "/Script/loud.sh";
+    std::ofstream(script, std::ios::binary) << "#!/bin/sh\nhead -c 17000000 /dev/zero | tr '\\0' y\n";
+    QVERIFY(QFile::setPermissions(
+        QString::fromStdString(script), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    writeDictionary({{"x", "loud.sh", "---*----", ""}});
+    input("a.txt", "x");
+    run();
+    QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
+    QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
+        QString::fromStdString("ファイル: " + inDir_ + "/a.txt\n辞書: test.dict\n検索文字列: x\n")
+            + QStringLiteral("スクリプトの出力が長すぎます（16 MB まで）。"));
+    QVERIFY(!exists(output("a[fixed].txt")));
 }
 
 void TestPass::failedWriteCountsNothing()
