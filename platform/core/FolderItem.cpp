@@ -584,10 +584,12 @@ private:
 // written: a lock that nobody else can take is a write under way, in this
 // program or another (another desktop session saving into a shared folder);
 // one that is free is a write that never finished, its program gone. The
-// lock is advisory: only the program's own writes look at it.
+// lock is advisory: only the program's own writes look at it. False when
+// another open file holds it; where the file system keeps no locks, nothing
+// tells a write under way from a leftover, and it counts as the caller's.
 bool holdFile(int fd)
 {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 // The open file is still the one at that name.
