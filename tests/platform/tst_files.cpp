@@ -1,6 +1,7 @@
 // File items, streams and the safe write.
 
 #include "platform/core/Errors.h"
+#include "platform/core/FileCalls.h"
 #include "platform/core/FileStamp.h"
 #include "platform/core/FileTypes.h"
 #include "platform/core/FolderItem.h"
@@ -16,11 +17,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace tv;
@@ -303,12 +307,90 @@ private slots:
         QVERIFY(safeWriteTemporaryName(japanese).size() <= size_t(NAME_MAX));
         QVERIFY(isValidUtf8(safeWriteTemporaryName(japanese)));
 
+        // A name whose temporary name just fits keeps it whole; a byte more
+        // and it is cut.
+        const std::string fits(NAME_MAX - std::strlen(".") - std::strlen(".tvsave"), 'f');
+        QCOMPARE(safeWriteTemporaryName(fits), "." + fits + ".tvsave");
+        const std::string over = fits + "g";
+        QCOMPARE(safeWriteTemporaryName(over).size(), size_t(NAME_MAX));
+        QVERIFY(safeWriteTemporaryName(over).rfind("." + fits.substr(0, 200), 0) == 0);
+        QVERIFY(safeWriteTemporaryName(over) != safeWriteTemporaryName(fits + "h"));
+
         QTemporaryDir dir(fixtureRoot());
         std::string root = dir.path().toStdString();
         writeFile(root + "/" + longest, "old");
         writeFileSafely(FolderItem::fromPath(root + "/" + longest), "new");
         QCOMPARE(readFile(root + "/" + longest), std::string("new"));
         QCOMPARE(folderEntries(root), std::vector<std::string>{longest});
+    }
+
+    // Two writes of one file under way at once in the program, the second
+    // through a link to its folder: each takes a temporary file of its own
+    // and never reaches for the other's, and both go through, the last one
+    // renamed in place winning.
+    void twoWritesOfOneFileByTwoPathsTakeTemporariesOfTheirOwn_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("made unnamed") << true;
+        QTest::newRow("made by their names") << false;
+    }
+    void twoWritesOfOneFileByTwoPathsTakeTemporariesOfTheirOwn()
+    {
+        QFETCH(bool, unnamedFiles);
+        QTemporaryDir dir(fixtureRoot());
+        const std::string root = dir.path().toStdString();
+        QCOMPARE(::mkdir((root + "/folder").c_str(), 0755), 0);
+        QCOMPARE(::symlink("folder", (root + "/link").c_str()), 0);
+        writeFile(root + "/folder/f", "old");
+        // The second write runs while the first one's temporary file is
+        // whole and named, its rename asked for; the names each write
+        // reached for are noted.
+        struct Calls : FileCalls {
+            bool unnamedFiles = true;
+            std::function<void()> second;
+            std::vector<std::string>* reached = nullptr;
+            std::vector<std::string> first, other;
+            Calls() { setFileCalls(this); }
+            ~Calls() override { setFileCalls(nullptr); }
+            void note(const char* path)
+            {
+                reached->push_back(std::string(path).substr(std::string(path).rfind('/') + 1));
+            }
+            int open(const char* path, int flags, mode_t mode) override
+            {
+                if ((flags & O_TMPFILE) == O_TMPFILE && !unnamedFiles) {
+                    errno = EOPNOTSUPP;
+                    return -1;
+                }
+                if (flags & O_CREAT)
+                    note(path);
+                return FileCalls::open(path, flags, mode);
+            }
+            int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) override
+            {
+                note(to);
+                return FileCalls::linkat(fromFolder, from, toFolder, to, flags);
+            }
+            int rename(const char* from, const char* to) override
+            {
+                if (second) {
+                    reached = &other;
+                    std::exchange(second, nullptr)();
+                    reached = &first;
+                }
+                return FileCalls::rename(from, to);
+            }
+        } calls;
+        calls.unnamedFiles = unnamedFiles;
+        calls.reached = &calls.first;
+        calls.second = [&root] { writeFileSafely(FolderItem::fromPath(root + "/link/f"), "second"); };
+        writeFileSafely(FolderItem::fromPath(root + "/folder/f"), "first");
+        QVERIFY(!calls.first.empty());
+        QVERIFY(!calls.other.empty());
+        for (const std::string& name : calls.other)
+            QVERIFY2(std::find(calls.first.begin(), calls.first.end(), name) == calls.first.end(), name.c_str());
+        QCOMPARE(readFile(root + "/folder/f"), std::string("first"));
+        QCOMPARE(folderEntries(root + "/folder"), std::vector<std::string>{"f"});
     }
 
     void listingsHideTemporaryFiles()
