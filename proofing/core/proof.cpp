@@ -315,7 +315,10 @@ void proof::Event_Run()
         view_->showGrepWindow();
         view_->refreshMenus();
         dictionaryFolder_ = besideApplication("Dictionary");
-        files_ = std::make_unique<PassFiles>(onWorker(), [] { yieldToOthers(); });
+        files_ = std::make_unique<PassFiles>(onWorker(), [this] {
+            view_->waitingForFiles();
+            yieldToOthers();
+        });
         // The first file is read while the rules load.
         if (!app_.isClip && !app_.dropItem.empty())
             files_->readFirst(app_.dropItem.front(), detector_);
@@ -726,6 +729,10 @@ std::shared_ptr<proof> startProof(AppState& app, std::shared_ptr<PassView> view)
 namespace tv {
 
 PassView::~PassView() = default;
+
+void PassView::waitingForFiles()
+{
+}
 
 void PassView::setUpRules(int first, std::span<const std::string> searchTexts,
     std::span<const std::string> replaceTexts, const std::string& replaceCount)

@@ -78,9 +78,6 @@ std::string withLineEnds(std::string_view text, std::string_view end)
     return out;
 }
 
-// A disk on which the flush of a file whose name holds `slow` takes its
-// time, and the rename onto a name holding `failing` fails: the saves of a
-// pass are still under way, or fail late, while it goes on.
 // The path of the file an open descriptor stands for.
 std::string pathOf(int fd)
 {
@@ -89,26 +86,88 @@ std::string pathOf(int fd)
     return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
-class SlowDisk : public FileCalls {
+// A disk on which the save of a file whose name holds `held` is held before
+// its rename into place (a temporary file made unnamed has no name to know
+// it by before) until it is released, and the rename onto a name holding
+// `failing` fails: the saves of a pass are still under way, or fail late,
+// while it goes on. The pass lets them go as soon as it waits for its files
+// (holdUntilThePassWaits).
+class HeldDisk : public FileCalls {
 public:
-    std::string slow, failing;
+    std::string held, failing;
 
-    SlowDisk() { setFileCalls(this); }
-    ~SlowDisk() override { setFileCalls(nullptr); }
+    HeldDisk() { setFileCalls(this); }
+    ~HeldDisk() override
+    {
+        release();
+        setFileCalls(nullptr);
+    }
 
-    // The save of a file whose name holds `slow` takes long to end: its
-    // rename into place waits (a temporary file made unnamed has no name to
-    // know it by before).
+    void holdUntilThePassWaits(FakePassView& view)
+    {
+        view.onWaitingForFiles = [this] { release(); };
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Whether a save is held now.
+    bool holding()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return holding_ > 0;
+    }
+    // Waits until the held save has renamed its file and synced its folder:
+    // it has ended.
+    bool waitUntilSaved()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return saved_; });
+    }
+
     int rename(const char* from, const char* to) override
     {
-        if (!slow.empty() && std::string(to).find(slow) != std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const bool mine = !held.empty() && std::string(to).find(held) != std::string::npos;
+        if (mine) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++holding_;
+            changed_.wait(lock, [this] { return released_; });
+            --holding_;
+        }
         if (!failing.empty() && std::string(to).find(failing) != std::string::npos) {
             errno = EIO;
             return -1;
         }
-        return FileCalls::rename(from, to);
+        const int done = FileCalls::rename(from, to);
+        if (mine) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            renamed_ = true;
+        }
+        return done;
     }
+    int fsync(int fd) override
+    {
+        const int done = FileCalls::fsync(fd);
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                saved_ = saved_ || renamed_;
+            }
+            changed_.notify_all();
+        }
+        return done;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false, renamed_ = false, saved_ = false;
+    int holding_ = 0;
 };
 
 } // namespace
@@ -1349,6 +1408,7 @@ void TestPass::filesArrivingLateAreProofread_data()
     QTest::newRow("during the result notice") << "notice";
     QTest::newRow("during a clipboard pass") << "clipboard";
     QTest::newRow("while the last file is proofread") << "last file";
+    QTest::newRow("while the last file is saved") << "last save";
 }
 
 // A file queued while a pass runs is proofread, by that pass or, when it came
@@ -1357,6 +1417,7 @@ void TestPass::filesArrivingLateAreProofread_data()
 void TestPass::filesArrivingLateAreProofread()
 {
     QFETCH(QString, moment);
+    HeldDisk disk;
     std::vector<std::shared_ptr<proof>> later;
     AppState::setPassStarter([&](AppState& state) { later.push_back(startProof(state, view_)); });
     const auto noStarter = qScopeGuard([] { AppState::setPassStarter({}); });
@@ -1373,13 +1434,23 @@ void TestPass::filesArrivingLateAreProofread()
         arrive();
     } else {
         input("first.txt", "x");
-        if (moment == "notice")
+        if (moment == "notice") {
             view_->onNotice = [&](const FakePassView::Notice&) { arrive(); };
-        else
+        } else if (moment == "last save") {
+            // Once the pass has nothing left but to wait for its save.
+            disk.held = "first[fixed].txt";
+            view_->onWaitingForFiles = [&] {
+                if (!disk.holding())
+                    return;
+                arrive();
+                disk.release();
+            };
+        } else {
             view_->onTitle = [&](const std::string& title) {
                 if (title.find("first.txt") != std::string::npos)
                     arrive();
             };
+        }
     }
     auto pass = run();
     QVERIFY(arrived);
@@ -1387,7 +1458,11 @@ void TestPass::filesArrivingLateAreProofread()
     QCOMPARE(readBytes(output("late[fixed].txt")), std::string("y"));
     QVERIFY(app_->dropItem.empty());
     // The pass it arrived in took it up itself where it still could.
-    QCOMPARE(later.size(), size_t(moment == "last file" ? 0 : 1));
+    QCOMPARE(later.size(), size_t(moment == "last file" || moment == "last save" ? 0 : 1));
+    if (later.empty()) {
+        QCOMPARE(pass->filesDone(), 2);
+        QCOMPARE(view_->notices.size(), size_t(1));
+    }
     if (moment == "clipboard") {
         QCOMPARE(pass->filesDone(), 0);
         QCOMPARE(*services_->clipboard, std::string("y"));
@@ -1498,8 +1573,9 @@ void TestPass::anOutputQueuedAsAnInputIsReadAsWritten()
     // its source in the queue and is read as this pass has just written it,
     // however long its flush to the disk takes.
     QFETCH(bool, fileBetween);
-    SlowDisk disk;
-    disk.slow = "a[fixed].txt";
+    HeldDisk disk;
+    disk.held = "a[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->isFastProof = true; // every file read is saved
     writeDictionary({{"x", "y", "", ""}});
     input("a.txt", "xx");
@@ -1512,7 +1588,8 @@ void TestPass::anOutputQueuedAsAnInputIsReadAsWritten()
         view_->onReplaceCount = [&](const std::string&) {
             if (!waited && title.find("b.txt") != std::string::npos) {
                 waited = true;
-                QTest::qSleep(300);
+                disk.release();
+                QVERIFY(disk.waitUntilSaved());
             }
         };
     }
@@ -1556,8 +1633,9 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten()
     QFETCH(QString, second);
     QFETCH(QString, secondOutput);
     QFETCH(QByteArray, expected);
-    SlowDisk disk;
-    disk.slow = templ.isEmpty() ? "a.txt" : "a[fixed].txt";
+    HeldDisk disk;
+    disk.held = templ.isEmpty() ? "a.txt" : "a[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->isFastProof = true;
     app_->prefExtension = templ.toStdString();
     writeDictionary({{"foo", "foo!", "", ""}});
@@ -1589,9 +1667,10 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten()
 void TestPass::outputsToOneFileKeepTheQueueOrder()
 {
     // Two sources of one name saved to one fixed folder: the one queued last
-    // is the one the folder keeps, though the first one's flush is slow.
-    SlowDisk disk;
-    disk.slow = "memo[fixed].txt";
+    // is the one the folder keeps, though the first one's save is held.
+    HeldDisk disk;
+    disk.held = "memo[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     const std::string root = dir_->path().toStdString();
     for (const char* sub : {"/out", "/in/one", "/in/two"})
         QDir().mkpath(QString::fromStdString(root + sub));
@@ -1611,8 +1690,9 @@ void TestPass::lateSaveFailureNamesItsFile()
     // The second file's save fails after the pass has gone on: the failure
     // message names that file, not the one at hand, and every save counted is
     // a whole file on the disk.
-    SlowDisk disk;
-    disk.slow = disk.failing = "2[fixed].txt";
+    HeldDisk disk;
+    disk.held = disk.failing = "2[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->prefAlarmType = "dialog";
     writeDictionary({{"x", "y", "", ""}});
     for (int i = 1; i <= 4; ++i)
@@ -1742,8 +1822,9 @@ void TestPass::questionsWaitForEarlierSaves()
     // The first file's save fails late; the second file's rule would ask the
     // user. The failure ends the pass before any question is shown, as it
     // would had the save ended before the second file was read.
-    SlowDisk disk;
-    disk.slow = disk.failing = "1[fixed].txt";
+    HeldDisk disk;
+    disk.held = disk.failing = "1[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->prefAlarmType = "dialog";
     writeDictionary({{"a", "b", "", ""}, {"x", "y", "*-*-----", ""}});
     input("1.txt", "a");
