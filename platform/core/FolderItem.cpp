@@ -517,7 +517,9 @@ public:
     // Removes what writes of this file that never finished left under its
     // temporary names, of every form. The names are looked up one by one,
     // not found in a listing of a folder that may hold thousands of files:
-    // the first few, and on while there are more.
+    // the first names, and on while there are more (the writes of one file
+    // under way at once take the names in turn). A look at a name that is
+    // not there takes some microseconds in a folder of thousands.
     void clearLeftovers(FileCalls& calls) const
     {
         for (unsigned other = 0; other <= kMostNames; ++other) {
@@ -526,7 +528,7 @@ public:
             const std::string temp = joinPath(folder_, temporaryName(name_, other));
             struct stat st;
             if (::lstat(temp.c_str(), &st) != 0) {
-                if (other >= kNamesLookedAt)
+                if (other + 1 >= kNamesLookedAt)
                     return;
                 continue;
             }
@@ -543,9 +545,9 @@ public:
     std::string path;
 
 private:
-    // Names looked at for leftovers even where one is missing: as many writes
-    // of one file as may be under way at once.
-    static constexpr unsigned kNamesLookedAt = 4;
+    // Names looked at for leftovers even where one is missing: the first
+    // write's and a second's, made while the first was under way.
+    static constexpr unsigned kNamesLookedAt = 2;
     // Beyond this many the folder is full of entries that are not ours.
     static constexpr unsigned kMostNames = 1000;
 

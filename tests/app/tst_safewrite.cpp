@@ -738,13 +738,13 @@ const std::vector<Case>& cases()
             .runner = Runner::Here,
             .replaced = true,
             .before = leftover},
-        {.name = "leftover of the second of two writes that never finished",
+        {.name = "leftovers of three writes at once that never finished",
             .runner = Runner::Here,
             .replaced = true,
             .before =
                 [](Fixture& f) {
-                    writeFile(f.folder + "/" + safeWriteTemporaryName(f.fileName), "half of an old");
-                    writeFile(f.folder + "/" + safeWriteTemporaryName(f.fileName, 1), "half of another");
+                    for (unsigned other = 0; other < 3; ++other)
+                        writeFile(f.folder + "/" + safeWriteTemporaryName(f.fileName, other), "half of an old");
                 }},
         {.name = "leftover of a program killed while it wrote",
             .runner = Runner::Here,
