@@ -17,6 +17,7 @@
 #include "platform/core/FileCalls.h"
 #include "platform/core/FolderItem.h"
 #include "proofing/core/PassOutput.h"
+#include "workspace/core/WorkspaceFile.h"
 
 #include "support/Files.h"
 #include "support/TestServices.h"
@@ -158,6 +159,18 @@ const std::vector<Writer>& writers()
                 Outcome o{serializeDictionary(frame, rules)};
                 try {
                     writeDictionaryFile(FolderItem::fromPath(f.target()), frame, rules);
+                } catch (const IOException&) {
+                    o.reported = true;
+                }
+                return o;
+            }},
+        {"workspace", "原稿.work", "wksp", "Tv9x", true, nullptr,
+            [](Fixture& f) {
+                const FrameBounds frame{10, 20, 300, 400};
+                const std::vector<std::string> dictionaries{payload()};
+                Outcome o{serializeWorkspace(frame, dictionaries, {})};
+                try {
+                    writeWorkspaceFile(FolderItem::fromPath(f.target()), frame, dictionaries, {}, workspaceFileCodes());
                 } catch (const IOException&) {
                     o.reported = true;
                 }
