@@ -816,8 +816,14 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
         if (!unnamed)
             break;
         bool named = false;
-        while (!(named = nameTemporary(calls, fd, temp)) && errno == EEXIST)
-            held.next();
+        while (!(named = nameTemporary(calls, fd, temp)) && errno == EEXIST) {
+            try {
+                held.next();
+            } catch (...) {
+                calls.close(fd);
+                throw;
+            }
+        }
         if (named)
             break;
         calls.close(fd);
