@@ -20,6 +20,7 @@ std::string failureReason(int errorNumber)
     case ENAMETOOLONG: return "名前が長すぎます。";
     case ELOOP: return "リンクをたどれません。";
     case EIO: return "ディスクの読み書きに失敗しました。";
+    case EMLINK: return "ファイルに別の名前（ハードリンク）があります。";
     default: return {};
     }
 }

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -478,26 +479,21 @@ std::string temporaryName(std::string_view name, unsigned other)
     return out;
 }
 
+bool removeLeftover(FileCalls& calls, const std::string& temp);
+
 // A temporary file's name held by one write of this program until it ends:
 // no other write takes it, nor clears it away as a leftover, whatever file
 // it writes. A write that finds its name held takes the next one.
 class HeldTemporary {
 public:
-    HeldTemporary(const std::string& folder, std::string_view name)
+    HeldTemporary(const std::string& folder, std::string_view name) : folder_(folder), name_(name)
     {
         // The folder by its identity: one folder may be reached by several paths.
         struct stat st;
-        const std::string where
+        where_
             = ::stat(folder.c_str(), &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) : folder;
         const std::lock_guard<std::mutex> lock(mutex());
-        for (unsigned other = 0;; ++other) {
-            const std::string temp = temporaryName(name, other);
-            if (held().insert(where + "/" + temp).second) {
-                key_ = where + "/" + temp;
-                path = joinPath(folder, temp);
-                return;
-            }
-        }
+        take(0);
     }
     ~HeldTemporary()
     {
@@ -507,9 +503,67 @@ public:
     HeldTemporary(const HeldTemporary&) = delete;
     HeldTemporary& operator=(const HeldTemporary&) = delete;
 
+    // Gives the name up for the next one that no write of the program
+    // holds: the name held is taken by something that is not this write's.
+    void next()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        held().erase(key_);
+        if (other_ >= kMostNames)
+            throw IOException("no free name for a temporary file of " + joinPath(folder_, name_), EEXIST);
+        take(other_ + 1);
+    }
+
+    // Removes what writes of this file that never finished left under its
+    // temporary names, of every form. The names are looked up one by one,
+    // not found in a listing of a folder that may hold thousands of files:
+    // the first names, and on while there are more (the writes of one file
+    // under way at once take the names in turn). A look at a name that is
+    // not there takes some microseconds in a folder of thousands.
+    void clearLeftovers(FileCalls& calls) const
+    {
+        for (unsigned other = 0; other <= kMostNames; ++other) {
+            if (other == other_)
+                continue; // made or cleared by this write itself
+            const std::string temp = joinPath(folder_, temporaryName(name_, other));
+            struct stat st;
+            if (::lstat(temp.c_str(), &st) != 0) {
+                if (other + 1 >= kNamesLookedAt)
+                    return;
+                continue;
+            }
+            bool ours;
+            {
+                const std::lock_guard<std::mutex> lock(mutex());
+                ours = held().count(keyOf(other)) > 0;
+            }
+            if (!ours)
+                removeLeftover(calls, temp);
+        }
+    }
+
     std::string path;
 
 private:
+    // Names looked at for leftovers even where one is missing: the first
+    // write's and a second's, made while the first was under way.
+    static constexpr unsigned kNamesLookedAt = 2;
+    // Beyond this many the folder is full of entries that are not ours.
+    static constexpr unsigned kMostNames = 1000;
+
+    std::string keyOf(unsigned other) const { return where_ + "/" + temporaryName(name_, other); }
+    // Under mutex().
+    void take(unsigned from)
+    {
+        for (unsigned other = from;; ++other) {
+            if (held().insert(keyOf(other)).second) {
+                other_ = other;
+                key_ = keyOf(other);
+                path = joinPath(folder_, temporaryName(name_, other));
+                return;
+            }
+        }
+    }
     static std::mutex& mutex()
     {
         static std::mutex m;
@@ -520,48 +574,98 @@ private:
         static std::unordered_set<std::string> names;
         return names;
     }
+
+    std::string folder_;
+    std::string name_;
+    std::string where_;
+    unsigned other_ = 0;
     std::string key_;
 };
 
-// Clears the way for the temporary file where one of that name is left by a
-// write that never finished (the program was killed): it is the user's own
-// regular file, and it goes. No write of this program holds that name
-// (HeldTemporary), so it is none under way here. Anything else of that name
-// stays; false, with errno EEXIST, then.
-bool removeLeftover(FileCalls& calls, const std::string& temp)
+// A temporary file is held by a lock on its open file for as long as it is
+// written: a lock that nobody else can take is a write under way, in this
+// program or another (another desktop session saving into a shared folder);
+// one that is free is a write that never finished, its program gone. The
+// lock is advisory: only the program's own writes look at it. False when
+// another open file holds it; where the file system keeps no locks, nothing
+// tells a write under way from a leftover, and it counts as the caller's.
+bool holdFile(int fd)
 {
-    struct stat st;
-    if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-        && calls.unlink(temp.c_str()) == 0)
-        return true;
-    errno = EEXIST;
-    return false;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
-// Creates the temporary file beside the target, by its name.
+// The open file is still the one at that name.
+bool stillNamed(int fd, const std::string& path)
+{
+    struct stat opened, named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+// Clears the way for a temporary file where one of that name is left by a
+// write that never finished (its program was killed): it is the user's own
+// regular file, and no write holds it. It is held while it is looked at, so
+// that a write that made it a moment ago finds it taken and goes on under
+// another name. Anything else of that name stays; false, with errno EEXIST,
+// then.
+bool removeLeftover(FileCalls& calls, const std::string& temp)
+{
+    bool removed = false;
+    struct stat st;
+    if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        // Its mode is the one its file had: it may be open for writing only.
+        int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            removed = holdFile(fd) && stillNamed(fd, temp) && calls.unlink(temp.c_str()) == 0;
+            ::close(fd);
+        }
+    }
+    if (!removed)
+        errno = EEXIST;
+    return removed;
+}
+
+// Creates the temporary file beside the target, by its name, and holds it;
+// -1 with errno EEXIST when the name is taken by something else.
 int createTemporary(FileCalls& calls, const std::string& temp)
 {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = calls.open(temp.c_str(), flags, 0600);
     if (fd < 0 && errno == EEXIST && removeLeftover(calls, temp))
         fd = calls.open(temp.c_str(), flags, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return -1;
         throw IOException("cannot create the temporary file " + temp, errno);
+    }
+    // Until it is held another write may take it for a leftover: one that
+    // holds it now, or has removed it, has it for its own.
+    if (!holdFile(fd) || !stillNamed(fd, temp)) {
+        calls.close(fd);
+        errno = EEXIST;
+        return -1;
+    }
     return fd;
 }
 
 // Creates the temporary file in the folder without a name, to be named once
-// it holds everything: making a file takes the folder's lock for as long as
-// the file system looks for a free inode, and writers of many files in one
-// folder would wait on each other there. -1 where the file system makes no
-// such file.
+// it holds everything, and holds it: making a file takes the folder's lock
+// for as long as the file system looks for a free inode, and writers of
+// many files in one folder would wait on each other there. -1 where the
+// file system makes no such file.
 int createUnnamedTemporary(FileCalls& calls, const std::string& folder)
 {
-    return calls.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = calls.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        holdFile(fd); // nobody else can reach it yet
+    return fd;
 }
 
 // Gives an unnamed temporary file its name, through the link the kernel
-// shows for the open file; false, with errno, where it cannot.
+// shows for the open file; false, with errno, where it cannot (EEXIST: the
+// name is taken by something else).
 bool nameTemporary(FileCalls& calls, int fd, const std::string& temp)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -594,9 +698,9 @@ mode_t currentUmask()
 
 } // namespace
 
-std::string safeWriteTemporaryName(std::string_view name)
+std::string safeWriteTemporaryName(std::string_view name, unsigned other)
 {
-    return temporaryName(name, 0);
+    return temporaryName(name, other);
 }
 
 bool isSafeWriteTemporaryName(std::string_view name)
@@ -632,10 +736,16 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
         // all counts as read-only for the superuser too.
         if (::access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
             throw IOException("cannot open " + path + " for writing", EACCES);
+        // Nor is a file of several names (hard links): the new file would
+        // take this name alone, and the others would keep the old text.
+        if (old.st_nlink > 1)
+            throw IOException("will not replace " + path + ": the file has other names", EMLINK);
     }
     const std::string folder = folderOf(path);
-    const HeldTemporary held(folder, std::string_view(path).substr(path.rfind('/') + 1));
+    HeldTemporary held(folder, std::string_view(path).substr(path.rfind('/') + 1));
     const std::string& temp = held.path;
+    FileCalls& calls = fileCalls();
+    held.clearLeftovers(calls);
 
     // The old file's owner and permissions, as far as the user may give
     // them; a new file those asked for (a proofread copy its source's), else
@@ -647,20 +757,31 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
     // The temporary file holds every byte and code, and is on the disk, before
     // it is named where the file system makes it unnamed, and before the
     // rename in every case. Where it cannot be named (no /proc), it is
-    // written again by its name.
-    FileCalls& calls = fileCalls();
+    // written again by its name. An entry that is not this write's at the
+    // temporary file's name (another write's, a link, a folder) is left
+    // alone: the write takes another name.
     bool unnamed = true;
     int fd = -1;
     for (;;) {
-        fd = unnamed ? createUnnamedTemporary(calls, folder) : createTemporary(calls, temp);
-        if (fd < 0) {
-            unnamed = false;
-            continue;
+        if (unnamed) {
+            fd = createUnnamedTemporary(calls, folder);
+            if (fd < 0) {
+                unnamed = false;
+                continue;
+            }
+        } else {
+            fd = createTemporary(calls, temp);
+            if (fd < 0) {
+                held.next();
+                continue;
+            }
         }
         auto fail = [&](const std::string& what, int error) {
-            calls.close(fd);
+            // Removed while still held: once let go, the name may be
+            // cleared and taken by another write.
             if (!unnamed)
                 calls.unlink(temp.c_str());
+            calls.close(fd);
             throw IOException(what + " " + path, error);
         };
         if (exists)
@@ -692,24 +813,33 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
         // The data is on the disk before the name is.
         if (calls.fsync(fd) != 0)
             fail("cannot flush", errno);
-        if (!unnamed || nameTemporary(calls, fd, temp))
+        if (!unnamed)
             break;
-        const int e = errno;
+        bool named = false;
+        while (!(named = nameTemporary(calls, fd, temp)) && errno == EEXIST) {
+            try {
+                held.next();
+            } catch (...) {
+                calls.close(fd);
+                throw;
+            }
+        }
+        if (named)
+            break;
         calls.close(fd);
-        if (e == EEXIST)
-            throw IOException("cannot create the temporary file " + temp, e);
         unnamed = false;
     }
-    if (calls.close(fd) != 0) {
-        int e = errno;
-        calls.unlink(temp.c_str());
-        throw IOException("cannot close " + path, e);
-    }
+    // The temporary file stays open, and so held, until it has taken the
+    // target's name: another program's write would take it for a leftover.
     if (calls.rename(temp.c_str(), path.c_str()) != 0) {
         int e = errno;
         calls.unlink(temp.c_str());
+        calls.close(fd);
         throw IOException("cannot replace " + path, e);
     }
+    // Everything was on the disk before the rename: what the close says
+    // changes nothing of the file.
+    calls.close(fd);
     // And the new name is on the disk too.
     if (folderSync == FolderSync::Now)
         syncFolder(folder);

@@ -118,16 +118,21 @@ private:
 // then takes the target's name. Where the file system allows, the temporary
 // file is made unnamed and gets its name once on the disk; the folder is synced after, unless the
 // caller syncs it itself (FolderSync::ByCaller, then syncFolder), once for
-// many files. A temporary file of that name left by a write that never
-// finished is removed first; one that another write of the program holds at
-// the time is never touched (each write has a temporary file of its own).
+// many files. A temporary file is held by an advisory lock (flock) for as
+// long as it is written. The temporary files of that file that writes which
+// never finished left, under any of its temporary names, are removed: the
+// user's own regular files that nobody holds. Anything else at the name the
+// write would take (a write under way in this program or another, a link, a
+// folder) is left alone, and the write takes another name (each write has
+// a temporary file of its own).
 //
 // A link at the target's name is followed, and the file it names replaced,
 // unless it belongs to another user and stands in a shared folder (sticky and
 // writable by everyone). Raises IOException, leaving the old file whole and no
 // temporary file, when the target cannot be opened for writing (it is no
-// regular file, it is read-only, or such a link), when the temporary file
-// cannot be made, and when any step fails.
+// regular file, it is read-only, or such a link), when the target has other
+// names (hard links: errno EMLINK), when the temporary file cannot be made,
+// and when any step fails.
 // Returns the folder the file was written in (a link's target's, if the
 // target was a link).
 enum class FolderSync { Now, ByCaller };
@@ -142,9 +147,10 @@ void syncFolder(const std::string& folder);
 // The name of the temporary file that writeFileSafely writes for a file of
 // that name: "." + name + ".tvsave". A name too long for that is cut short,
 // with a mark of the whole name before ".tvsave", so that names that differ
-// only past the cut get temporary files of their own; a second write of the
-// same name under way at once in the program takes another name of that form.
-std::string safeWriteTemporaryName(std::string_view name);
+// only past the cut get temporary files of their own. A write that finds
+// that name taken (a second write of the same name under way at once) takes
+// the `other`-th name of that form: the mark, "-" and the number.
+std::string safeWriteTemporaryName(std::string_view name, unsigned other = 0);
 // Whether a file name is such a temporary file's.
 bool isSafeWriteTemporaryName(std::string_view name);
 

@@ -8,6 +8,7 @@
 #include "platform/core/Thread.h"
 #include "proofing/core/PassChunks.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace tv {
@@ -176,7 +177,20 @@ std::string writeOutput(const FolderItem& target, const FolderItem& source, std:
     const std::string type = source.MacType();
     const std::string creator = prefCreator.empty() ? source.MacCreator() : prefCreator;
     // A new output is no more readable than its source.
-    return writeFileSafely(target, bytes, type, creator, source.permissionBits(), folderSync);
+    try {
+        return writeFileSafely(target, bytes, type, creator, source.permissionBits(), folderSync);
+    } catch (const IOException& e) {
+        // The template can make a name that no file system takes: the output
+        // is to blame, not the input being saved.
+        if (e.errorNumber() == ENAMETOOLONG)
+            throw OutputNameTooLong(e.what(), target.path());
+        throw;
+    }
+}
+
+OutputNameTooLong::OutputNameTooLong(const std::string& what, std::string output)
+    : IOException(what, ENAMETOOLONG), output_(std::move(output))
+{
 }
 
 } // namespace tv

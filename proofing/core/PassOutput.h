@@ -4,6 +4,7 @@
 // itself, which never leaves a damaged or shortened file behind.
 
 #include "encoding/core/TextEncoding.h"
+#include "platform/core/Errors.h"
 #include "platform/core/FolderItem.h"
 #include "proofing/core/PassIntake.h"
 
@@ -47,11 +48,23 @@ FolderItem outputTarget(const AppState& app, const FolderItem& source, const std
 // where no path can be named.
 std::string expectedOutputPath(const AppState& app, const FolderItem& source, const std::string& name);
 
+// An output whose name (or path) is longer than the file system takes.
+class OutputNameTooLong : public IOException {
+public:
+    OutputNameTooLong(const std::string& what, std::string output);
+    // The output's path.
+    const std::string& output() const { return output_; }
+
+private:
+    std::string output_;
+};
+
 // Writes the bytes to the target through writeFileSafely: the file carries the
 // source's type and the creator (App.prefCreator, else the source's), and a
 // new one the source's permission bits. Raises IOException when the write
-// fails; the old file, if any, stays whole. Returns the folder written in,
-// for a caller that syncs it (FolderSync::ByCaller).
+// fails (OutputNameTooLong for a name too long); the old file, if any, stays
+// whole. Returns the folder written in, for a caller that syncs it
+// (FolderSync::ByCaller).
 std::string writeOutput(const FolderItem& target, const FolderItem& source, std::string_view bytes,
     const std::string& prefCreator, FolderSync folderSync = FolderSync::Now);
 

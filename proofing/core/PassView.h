@@ -87,6 +87,10 @@ public:
     // (clearUserCancel at the pass's set-up).
     virtual bool userCancelled() = 0;
     virtual void clearUserCancel() = 0;
+
+    // Between the turns of the event loop while the pass waits for a read
+    // or a save of its files to end. The windows show nothing of it.
+    virtual void waitingForFiles();
 };
 
 } // namespace tv

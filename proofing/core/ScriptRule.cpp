@@ -112,13 +112,15 @@ std::string runScriptFile(
     }
     if (tooLong) {
         endScript(process, wakeup);
-        throw ScriptFailure("the script printed more than " + Str(int64_t(kScriptOutputLimit)) + " bytes: " + path);
+        throw ScriptOutputTooLong(
+            "the script printed more than " + Str(int64_t(kScriptOutputLimit)) + " bytes: " + path);
     }
     if (process.error() == QProcess::FailedToStart)
         throw ScriptFailure("the script could not be started: " + path);
     take();
     if (tooLong)
-        throw ScriptFailure("the script printed more than " + Str(int64_t(kScriptOutputLimit)) + " bytes: " + path);
+        throw ScriptOutputTooLong(
+            "the script printed more than " + Str(int64_t(kScriptOutputLimit)) + " bytes: " + path);
     if (process.exitStatus() == QProcess::CrashExit)
         throw ScriptFailure("the script was ended by a signal: " + path);
     if (out.empty() && process.exitCode() != 0)

@@ -46,6 +46,12 @@ public:
     explicit ScriptFailure(const std::string& what) : RuntimeException(what) {}
 };
 
+// A script that printed more than kScriptOutputLimit for one match.
+class ScriptOutputTooLong : public ScriptFailure {
+public:
+    explicit ScriptOutputTooLong(const std::string& what) : ScriptFailure(what) {}
+};
+
 // Runs the script for one match and returns its output as UTF-8. cancelTest
 // is asked while the script runs; when it throws, the script is ended and the
 // exception goes on.
@@ -53,7 +59,7 @@ std::string runScriptRule(const FolderItem& script, const ScriptValues& values, 
     const std::function<void()>& cancelTest);
 
 // The most a script may print for one match, far beyond any replacement; a
-// script that prints more is ended and fails.
+// script that prints more is ended and fails (ScriptOutputTooLong).
 constexpr size_t kScriptOutputLimit = size_t(16) * 1024 * 1024;
 
 // The script file run with these arguments: what it printed on standard

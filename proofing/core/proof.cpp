@@ -3,6 +3,7 @@
 #include "app/core/AppState.h"
 #include "encoding/core/JudgedText.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FailureReason.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Services.h"
 #include "platform/core/Text.h"
@@ -13,6 +14,7 @@
 #include "proofing/core/ScriptRule.h"
 #include "proofing/core/SelectList.h"
 
+#include <cerrno>
 #include <functional>
 
 namespace tv {
@@ -79,13 +81,35 @@ std::string failureReason(const std::exception_ptr& failure)
         return "正規表現のエラーです。";
     } catch (const EncodingException&) {
         return "文字コードを変換できません。";
+    } catch (const ScriptOutputTooLong&) {
+        return "スクリプトの出力が長すぎます（16 MB まで）。";
     } catch (const ScriptFailure&) {
         return "スクリプトを実行できません。";
-    } catch (const IOException&) {
+    } catch (const OutputNameTooLong&) {
+        return "出力ファイルの名前が長すぎます。";
+    } catch (const IOException& e) {
+        // A file of several names is refused as a read-only one is; the
+        // user is told why, since nothing about the file shows it.
+        if (e.errorNumber() == EMLINK)
+            return tv::failureReason(EMLINK);
         return "ファイルを読み書きできません。";
     } catch (...) {
     }
     return {};
+}
+
+// A file's path for a message line, its name cut short in the middle when
+// it is too long for the window to show on one line: the start and the end
+// (its extension) stay.
+std::string cutForWindow(const std::string& path)
+{
+    constexpr int64_t kLongest = 40, kHead = 24, kTail = 15;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = displayable(slash == std::string::npos ? path : path.substr(slash + 1));
+    if (Len(name) <= kLongest)
+        return displayable(folder) + name;
+    return displayable(folder) + Left(name, kHead) + "…" + Right(name, kTail);
 }
 
 // Where a rule's script was looked for, for the notice that it is missing.
@@ -260,6 +284,13 @@ std::string proof::failurePlace(const std::exception_ptr& failure) const
             line("検索文字列: " + ruleList_.searchList[rule]);
         }
     }
+    // A name too long names the output, which the input's name does not show.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OutputNameTooLong& e) {
+        line("出力ファイル: " + cutForWindow(e.output()));
+    } catch (...) {
+    }
     if (const std::string reason = failureReason(failure); !reason.empty())
         line(reason);
     return place;
@@ -289,7 +320,10 @@ void proof::Event_Run()
         view_->showGrepWindow();
         view_->refreshMenus();
         dictionaryFolder_ = besideApplication("Dictionary");
-        files_ = std::make_unique<PassFiles>(onWorker(), [] { yieldToOthers(); });
+        files_ = std::make_unique<PassFiles>(onWorker(), [this] {
+            view_->waitingForFiles();
+            yieldToOthers();
+        });
         // The first file is read while the rules load.
         if (!app_.isClip && !app_.dropItem.empty())
             files_->readFirst(app_.dropItem.front(), detector_);
@@ -725,6 +759,10 @@ std::shared_ptr<proof> startProof(AppState& app, std::shared_ptr<PassView> view)
 namespace tv {
 
 PassView::~PassView() = default;
+
+void PassView::waitingForFiles()
+{
+}
 
 void PassView::setUpRules(int first, std::span<const std::string> searchTexts,
     std::span<const std::string> replaceTexts, const std::string& replaceCount)

@@ -1,6 +1,7 @@
 // The preferences file: thirty CR-ended lines, read and written byte for byte.
 
 #include "app/core/AppState.h"
+#include "platform/core/FileCalls.h"
 #include "platform/core/FolderItem.h"
 
 #include "support/Files.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace tv;
@@ -206,17 +208,22 @@ private slots:
         AppState s;
         s.readPreferences();
         s.prefCreator = "XXXX";
-        // A folder in the temporary file's place: it cannot be made beside the
-        // real one, whoever runs the test.
-        const std::string temp = config_.path().toStdString() + "/" + safeWriteTemporaryName("Tesvora Prefs");
-        ::mkdir(temp.c_str(), 0777);
-        writeFile(temp + "/keep", "kept");
-        s.doPrefSave(); // reports nothing
+        {
+            // A disk that has no room for it, whoever runs the test.
+            struct FullDisk : FileCalls {
+                FullDisk() { setFileCalls(this); }
+                ~FullDisk() override { setFileCalls(nullptr); }
+                ssize_t write(int, const void*, size_t) override
+                {
+                    errno = ENOSPC;
+                    return -1;
+                }
+            } full;
+            s.doPrefSave(); // reports nothing
+        }
         QCOMPARE(readFile(prefsPath()), kDefaults);
-        QCOMPARE(readFile(temp + "/keep"), std::string("kept"));
-        ::unlink((temp + "/keep").c_str());
-        ::rmdir(temp.c_str());
-        // Once it can be made, the same save goes through.
+        QCOMPARE(tv::test::folderEntries(config_.path().toStdString()), std::vector<std::string>{"Tesvora Prefs"});
+        // Once there is room, the same save goes through.
         s.doPrefSave();
         QVERIFY(readFile(prefsPath()).find("\rXXXX\r") != std::string::npos);
         QCOMPARE(tv::test::folderEntries(config_.path().toStdString()), std::vector<std::string>{"Tesvora Prefs"});

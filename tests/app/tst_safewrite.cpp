@@ -17,6 +17,7 @@
 #include "platform/core/FileCalls.h"
 #include "platform/core/FolderItem.h"
 #include "proofing/core/PassOutput.h"
+#include "workspace/core/WorkspaceFile.h"
 
 #include "support/Files.h"
 #include "support/TestServices.h"
@@ -36,13 +37,16 @@
 #include <functional>
 #include <memory>
 #include <sched.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace tv;
 using tv::test::folderEntries;
@@ -155,6 +159,18 @@ const std::vector<Writer>& writers()
                 Outcome o{serializeDictionary(frame, rules)};
                 try {
                     writeDictionaryFile(FolderItem::fromPath(f.target()), frame, rules);
+                } catch (const IOException&) {
+                    o.reported = true;
+                }
+                return o;
+            }},
+        {"workspace", "原稿.work", "wksp", "Tv9x", true, nullptr,
+            [](Fixture& f) {
+                const FrameBounds frame{10, 20, 300, 400};
+                const std::vector<std::string> dictionaries{payload()};
+                Outcome o{serializeWorkspace(frame, dictionaries, {})};
+                try {
+                    writeWorkspaceFile(FolderItem::fromPath(f.target()), frame, dictionaries, {}, workspaceFileCodes());
                 } catch (const IOException&) {
                     o.reported = true;
                 }
@@ -457,6 +473,128 @@ void victimUntouched(Fixture& f)
 {
     if (readFile(f.folder + "/victim") != "victim")
         f.problem("the file a planted link names was written");
+    struct stat st;
+    if (::lstat((f.folder + "/" + safeWriteTemporaryName(f.fileName)).c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        f.problem("the planted link was not left alone");
+}
+
+void plantFolder(Fixture& f)
+{
+    const std::string temp = safeWriteTemporaryName(f.fileName);
+    ::mkdir((f.folder + "/" + temp).c_str(), 0755);
+    writeFile(f.folder + "/" + temp + "/inside", "inside");
+    f.planted.push_back(temp);
+}
+
+void folderUntouched(Fixture& f)
+{
+    if (readFile(f.folder + "/" + safeWriteTemporaryName(f.fileName) + "/inside") != "inside")
+        f.problem("the planted folder was not left alone");
+}
+
+// Another program's write of the same file (another desktop session saving
+// into a shared folder): a process of its own, which holds its temporary
+// file, whole and named, until it is told to go on (heldWrite below).
+struct OtherProgram {
+    pid_t pid = -1;
+    int toIt = -1, fromIt = -1;
+
+    // Started, and holding its temporary file, when this returns.
+    bool start(const std::string& target, const std::string& bytes)
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char self[PATH_MAX] = {};
+        if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+            return false;
+        std::vector<std::string> args{self, "--held-write", target, bytes};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = ::posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        toIt = in[1];
+        fromIt = out[0];
+        return spawned == 0 && readLine() == "held";
+    }
+    std::string readLine()
+    {
+        std::string line;
+        char c;
+        while (::read(fromIt, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    // Lets it go on; its exit status, 0 when its write went through, and
+    // what it said.
+    int finish(std::string& said)
+    {
+        if (::write(toIt, "go\n", 3) != 3)
+            return -1;
+        said = readLine();
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Ends it at once, as a kill -9 would, its temporary file as it holds it.
+    void kill()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~OtherProgram()
+    {
+        if (pid > 0)
+            kill();
+        ::close(toIt);
+        ::close(fromIt);
+    }
+};
+std::unique_ptr<OtherProgram> otherProgram;
+
+// The other program's write goes on, and ends, while this write's
+// temporary file stands ready: both go through, this one last.
+void anotherProgramsWriteUnderWay(Fixture& f)
+{
+    otherProgram = std::make_unique<OtherProgram>();
+    if (!otherProgram->start(f.target(), "another program's")) {
+        f.problem("the other program did not start its write");
+        return;
+    }
+    if (!recorder)
+        recorder = std::make_unique<Recorder>();
+    recorder->beforeRename = [&f] {
+        std::string said;
+        if (otherProgram->finish(said) != 0)
+            f.problem("the other program's write failed: " + said);
+        else if (readFile(f.oldPath()) != "another program's")
+            f.problem("the other program's write went through, and the file does not hold its bytes");
+    };
+}
+
+// What a program killed while it wrote leaves: its temporary file, whole,
+// held by nobody.
+void writeOfAKilledProgram(Fixture& f)
+{
+    otherProgram = std::make_unique<OtherProgram>();
+    if (!otherProgram->start(f.target(), "a killed program's"))
+        f.problem("the other program did not start its write");
+    otherProgram->kill();
+    struct stat st;
+    if (::lstat((f.folder + "/" + safeWriteTemporaryName(f.fileName)).c_str(), &st) != 0)
+        f.problem("the killed program left no temporary file");
 }
 
 // A name of NAME_MAX bytes, Japanese but for its last ones, told apart
@@ -594,15 +732,51 @@ const std::vector<Case>& cases()
                     ::chmod(f.oldPath().c_str(), 0444);
                     f.oldMode = 0444;
                 }},
+        {.name = "file of another name too",
+            .runner = Runner::Here,
+            .replaced = false,
+            .before =
+                [](Fixture& f) {
+                    // A new file would take one name alone, and the other
+                    // would keep the old text.
+                    if (::link(f.oldPath().c_str(), (f.folder + "/another name").c_str()) != 0)
+                        f.problem("cannot make another name of the file");
+                },
+            .after =
+                [](Fixture& f) {
+                    if (readFile(f.folder + "/another name") != oldBytes())
+                        f.problem("the file's other name lost its bytes");
+                }},
         {.name = "leftover of a write that never finished",
             .runner = Runner::Here,
             .replaced = true,
             .before = leftover},
+        {.name = "leftovers of three writes at once that never finished",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before =
+                [](Fixture& f) {
+                    for (unsigned other = 0; other < 3; ++other)
+                        writeFile(f.folder + "/" + safeWriteTemporaryName(f.fileName, other), "half of an old");
+                }},
+        {.name = "leftover of a program killed while it wrote",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before = writeOfAKilledProgram},
+        {.name = "another program's write of the file under way",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before = anotherProgramsWriteUnderWay},
         {.name = "link planted at the temporary name",
             .runner = Runner::Here,
-            .replaced = false,
+            .replaced = true,
             .before = plantLink,
             .after = victimUntouched},
+        {.name = "folder planted at the temporary name",
+            .runner = Runner::Here,
+            .replaced = true,
+            .before = plantFolder,
+            .after = folderUntouched},
         {.name = "leftover of a write that never finished, of a file of the longest name",
             .runner = Runner::Here,
             .replaced = true,
@@ -610,7 +784,7 @@ const std::vector<Case>& cases()
             .longestName = true},
         {.name = "link planted at the temporary name of a file of the longest name",
             .runner = Runner::Here,
-            .replaced = false,
+            .replaced = true,
             .before = plantLink,
             .after = victimUntouched,
             .longestName = true},
@@ -778,6 +952,7 @@ int runRow(size_t writerIndex, size_t caseIndex, bool noUnnamedFiles, const std:
             f.problem(w.saysFailures ? "the failure was not reported" : "the failure was reported");
     }
     recorder.reset();
+    otherProgram.reset();
     for (const std::string& name : folderEntries(folder)) {
         if (name[0] == '.' && std::find(f.planted.begin(), f.planted.end(), name) == f.planted.end())
             f.problem("left behind: " + name);
@@ -871,8 +1046,40 @@ private slots:
     }
 };
 
+// The other program's write (OtherProgram): says "held" once its temporary
+// file is whole and named, and goes on when told to.
+int heldWrite(const std::string& target, const std::string& bytes)
+{
+    struct Holding : FileCalls {
+        int rename(const char* from, const char* to) override
+        {
+            std::printf("held\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin)) {
+                errno = EIO;
+                return -1;
+            }
+            return FileCalls::rename(from, to);
+        }
+    } holding;
+    setFileCalls(&holding);
+    int status = 0;
+    try {
+        writeFileSafely(FolderItem::fromPath(target), bytes);
+        std::printf("written\n");
+    } catch (const IOException& e) {
+        std::printf("%s\n", e.what());
+        status = 1;
+    }
+    setFileCalls(nullptr);
+    return status;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string_view(argv[1]) == "--held-write")
+        return heldWrite(argv[2], argv[3]);
     if (argc == 6 && std::string_view(argv[1]) == "--row")
         return runRow(std::stoul(argv[2]), std::stoul(argv[3]), std::string_view(argv[4]) == "1", argv[5]);
     QCoreApplication app(argc, argv);

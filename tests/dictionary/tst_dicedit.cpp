@@ -1133,8 +1133,8 @@ private slots:
                                                << "同じ名前のフォルダがあります。";
         QTest::newRow("a file made read-only") << "read-only"
                                                << "アクセス権がありません。";
-        QTest::newRow("a folder where the temporary file goes") << "temporary"
-                                                                << "";
+        QTest::newRow("a file of another name too") << "hard link"
+                                                    << "ファイルに別の名前（ハードリンク）があります。";
     }
     void saveFailuresAreToldInJapanese()
     {
@@ -1151,8 +1151,7 @@ private slots:
         } else if (obstacle == "read-only") {
             std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
         } else {
-            std::filesystem::create_directory(s.dictFolder() + "/.a.dict.tvsave");
-            writeFile(s.dictFolder() + "/.a.dict.tvsave/x", "x");
+            std::filesystem::create_hard_link(path, s.root() + "/a copy.dict");
         }
         s.choose("fileSave");
         QVERIFY(ed.modified());

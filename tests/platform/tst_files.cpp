@@ -1,6 +1,7 @@
 // File items, streams and the safe write.
 
 #include "platform/core/Errors.h"
+#include "platform/core/FileCalls.h"
 #include "platform/core/FileStamp.h"
 #include "platform/core/FileTypes.h"
 #include "platform/core/FolderItem.h"
@@ -13,12 +14,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace tv;
@@ -301,12 +307,90 @@ private slots:
         QVERIFY(safeWriteTemporaryName(japanese).size() <= size_t(NAME_MAX));
         QVERIFY(isValidUtf8(safeWriteTemporaryName(japanese)));
 
+        // A name whose temporary name just fits keeps it whole; a byte more
+        // and it is cut.
+        const std::string fits(NAME_MAX - std::strlen(".") - std::strlen(".tvsave"), 'f');
+        QCOMPARE(safeWriteTemporaryName(fits), "." + fits + ".tvsave");
+        const std::string over = fits + "g";
+        QCOMPARE(safeWriteTemporaryName(over).size(), size_t(NAME_MAX));
+        QVERIFY(safeWriteTemporaryName(over).rfind("." + fits.substr(0, 200), 0) == 0);
+        QVERIFY(safeWriteTemporaryName(over) != safeWriteTemporaryName(fits + "h"));
+
         QTemporaryDir dir(fixtureRoot());
         std::string root = dir.path().toStdString();
         writeFile(root + "/" + longest, "old");
         writeFileSafely(FolderItem::fromPath(root + "/" + longest), "new");
         QCOMPARE(readFile(root + "/" + longest), std::string("new"));
         QCOMPARE(folderEntries(root), std::vector<std::string>{longest});
+    }
+
+    // Two writes of one file under way at once in the program, the second
+    // through a link to its folder: each takes a temporary file of its own
+    // and never reaches for the other's, and both go through, the last one
+    // renamed in place winning.
+    void twoWritesOfOneFileByTwoPathsTakeTemporariesOfTheirOwn_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("made unnamed") << true;
+        QTest::newRow("made by their names") << false;
+    }
+    void twoWritesOfOneFileByTwoPathsTakeTemporariesOfTheirOwn()
+    {
+        QFETCH(bool, unnamedFiles);
+        QTemporaryDir dir(fixtureRoot());
+        const std::string root = dir.path().toStdString();
+        QCOMPARE(::mkdir((root + "/folder").c_str(), 0755), 0);
+        QCOMPARE(::symlink("folder", (root + "/link").c_str()), 0);
+        writeFile(root + "/folder/f", "old");
+        // The second write runs while the first one's temporary file is
+        // whole and named, its rename asked for; the names each write
+        // reached for are noted.
+        struct Calls : FileCalls {
+            bool unnamedFiles = true;
+            std::function<void()> second;
+            std::vector<std::string>* reached = nullptr;
+            std::vector<std::string> first, other;
+            Calls() { setFileCalls(this); }
+            ~Calls() override { setFileCalls(nullptr); }
+            void note(const char* path)
+            {
+                reached->push_back(std::string(path).substr(std::string(path).rfind('/') + 1));
+            }
+            int open(const char* path, int flags, mode_t mode) override
+            {
+                if ((flags & O_TMPFILE) == O_TMPFILE && !unnamedFiles) {
+                    errno = EOPNOTSUPP;
+                    return -1;
+                }
+                if (flags & O_CREAT)
+                    note(path);
+                return FileCalls::open(path, flags, mode);
+            }
+            int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) override
+            {
+                note(to);
+                return FileCalls::linkat(fromFolder, from, toFolder, to, flags);
+            }
+            int rename(const char* from, const char* to) override
+            {
+                if (second) {
+                    reached = &other;
+                    std::exchange(second, nullptr)();
+                    reached = &first;
+                }
+                return FileCalls::rename(from, to);
+            }
+        } calls;
+        calls.unnamedFiles = unnamedFiles;
+        calls.reached = &calls.first;
+        calls.second = [&root] { writeFileSafely(FolderItem::fromPath(root + "/link/f"), "second"); };
+        writeFileSafely(FolderItem::fromPath(root + "/folder/f"), "first");
+        QVERIFY(!calls.first.empty());
+        QVERIFY(!calls.other.empty());
+        for (const std::string& name : calls.other)
+            QVERIFY2(std::find(calls.first.begin(), calls.first.end(), name) == calls.first.end(), name.c_str());
+        QCOMPARE(readFile(root + "/folder/f"), std::string("first"));
+        QCOMPARE(folderEntries(root + "/folder"), std::vector<std::string>{"f"});
     }
 
     void listingsHideTemporaryFiles()
@@ -365,20 +449,55 @@ private slots:
         QCOMPARE(FolderItem::fromPath(root + "/plain.txt").readAll(), std::string("plain"));
     }
 
-    void readOnlyFileIsNotReplaced()
+    // A file the user made read-only, and a file of several names, which a
+    // new file could replace under one name only: the write is refused and
+    // every name keeps the old file, whichever name the write was asked for.
+    void refusedFilesAreNotReplaced_data()
     {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("writtenAs");
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only") << "read-only"
+                                   << "f" << EACCES;
+        QTest::newRow("another name") << "hard link"
+                                      << "f" << EMLINK;
+        QTest::newRow("another name, written by it") << "hard link"
+                                                     << "other" << EMLINK;
+        QTest::newRow("another name, written through a link") << "hard link"
+                                                              << "link" << EMLINK;
+    }
+    void refusedFilesAreNotReplaced()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, writtenAs);
+        QFETCH(int, error);
         QTemporaryDir dir(fixtureRoot());
-        std::string root = dir.path().toStdString();
-        writeFile(root + "/ro", "kept");
-        ::chmod((root + "/ro").c_str(), 0444);
-        try {
-            writeFileSafely(FolderItem::fromPath(root + "/ro"), "new");
-            QFAIL("a read-only file was replaced");
-        } catch (const IOException& e) {
-            QCOMPARE(e.errorNumber(), EACCES);
+        const std::string root = dir.path().toStdString();
+        writeFile(root + "/f", "kept");
+        QCOMPARE(::symlink("f", (root + "/link").c_str()), 0);
+        std::vector<std::string> names{"f", "link"};
+        if (obstacle == "read-only") {
+            ::chmod((root + "/f").c_str(), 0444);
+        } else {
+            QCOMPARE(::link((root + "/f").c_str(), (root + "/other").c_str()), 0);
+            names.push_back("other");
         }
-        QCOMPARE(readFile(root + "/ro"), std::string("kept"));
-        QCOMPARE(folderEntries(root), std::vector<std::string>{"ro"});
+        struct stat before;
+        QCOMPARE(::stat((root + "/f").c_str(), &before), 0);
+        try {
+            writeFileSafely(FolderItem::fromPath(root + "/" + writtenAs.toStdString()), "new");
+            QFAIL("the file was replaced");
+        } catch (const IOException& e) {
+            QCOMPARE(e.errorNumber(), error);
+        }
+        for (const std::string& name : names) {
+            struct stat now;
+            QCOMPARE(::stat((root + "/" + name).c_str(), &now), 0);
+            QCOMPARE(now.st_ino, before.st_ino);
+            QCOMPARE(readFile(root + "/" + name), std::string("kept"));
+        }
+        std::sort(names.begin(), names.end());
+        QCOMPARE(folderEntries(root), names);
     }
 
     void safeWriteFollowsLinks()

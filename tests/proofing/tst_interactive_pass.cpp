@@ -15,6 +15,9 @@
 #include <QTest>
 
 #include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace tv;
 using tv::test::FakePassView;
@@ -334,6 +337,11 @@ void TestInteractivePass::theNextFileIsReadInItsTurn()
     // comes from what it holds when its turn comes.
     QFETCH(bool, byScript);
     const std::string second = root_ + "/in/two.txt";
+    writeFile(second, "x");
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, second.c_str(), IN_CLOSE_NOWRITE) >= 0);
     if (byScript) {
         const std::string path = root_ + "/app/Script/change.sh";
         writeFile(path, "#!/bin/sh\nprintf 'x more' > \"" + second + "\"\nprintf '%s' \"$1\"\n");
@@ -343,8 +351,9 @@ void TestInteractivePass::theNextFileIsReadInItsTurn()
     } else {
         dictionary("a\tb\t--*-----\t\rx\ty\t--------\t\r");
         view_->onQuestion = [&] {
-            // Long enough for a read of the second file begun meanwhile.
-            QTest::qSleep(100);
+            // Once the read of the second file begun meanwhile has read it.
+            pollfd closed{watch, POLLIN, 0};
+            QCOMPARE(::poll(&closed, 1, 30000), 1);
             writeFile(second, "x more");
             app_->manualCancel = false;
             app_->notifyClose = true;

@@ -80,9 +80,6 @@ std::string withLineEnds(std::string_view text, std::string_view end)
     return out;
 }
 
-// A disk on which the flush of a file whose name holds `slow` takes its
-// time, and the rename onto a name holding `failing` fails: the saves of a
-// pass are still under way, or fail late, while it goes on.
 // The path of the file an open descriptor stands for.
 std::string pathOf(int fd)
 {
@@ -91,26 +88,88 @@ std::string pathOf(int fd)
     return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
-class SlowDisk : public FileCalls {
+// A disk on which the save of a file whose name holds `held` is held before
+// its rename into place (a temporary file made unnamed has no name to know
+// it by before) until it is released, and the rename onto a name holding
+// `failing` fails: the saves of a pass are still under way, or fail late,
+// while it goes on. The pass lets them go as soon as it waits for its files
+// (holdUntilThePassWaits).
+class HeldDisk : public FileCalls {
 public:
-    std::string slow, failing;
+    std::string held, failing;
 
-    SlowDisk() { setFileCalls(this); }
-    ~SlowDisk() override { setFileCalls(nullptr); }
+    HeldDisk() { setFileCalls(this); }
+    ~HeldDisk() override
+    {
+        release();
+        setFileCalls(nullptr);
+    }
 
-    // The save of a file whose name holds `slow` takes long to end: its
-    // rename into place waits (a temporary file made unnamed has no name to
-    // know it by before).
+    void holdUntilThePassWaits(FakePassView& view)
+    {
+        view.onWaitingForFiles = [this] { release(); };
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Whether a save is held now.
+    bool holding()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return holding_ > 0;
+    }
+    // Waits until the held save has renamed its file and synced its folder:
+    // it has ended.
+    bool waitUntilSaved()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return saved_; });
+    }
+
     int rename(const char* from, const char* to) override
     {
-        if (!slow.empty() && std::string(to).find(slow) != std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const bool mine = !held.empty() && std::string(to).find(held) != std::string::npos;
+        if (mine) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++holding_;
+            changed_.wait(lock, [this] { return released_; });
+            --holding_;
+        }
         if (!failing.empty() && std::string(to).find(failing) != std::string::npos) {
             errno = EIO;
             return -1;
         }
-        return FileCalls::rename(from, to);
+        const int done = FileCalls::rename(from, to);
+        if (mine) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            renamed_ = true;
+        }
+        return done;
     }
+    int fsync(int fd) override
+    {
+        const int done = FileCalls::fsync(fd);
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                saved_ = saved_ || renamed_;
+            }
+            changed_.notify_all();
+        }
+        return done;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false, renamed_ = false, saved_ = false;
+    int holding_ = 0;
 };
 
 } // namespace
@@ -159,6 +218,11 @@ private slots:
     void savingFailures_data();
     void savingFailures();
     void saveOverTheInputIsSafe();
+    void refusedOutputsEndThePass_data();
+    void refusedOutputsEndThePass();
+    void anOutputNameTooLongIsNamed_data();
+    void anOutputNameTooLongIsNamed();
+    void aScriptThatPrintsTooMuchIsTold();
     void failedWriteCountsNothing();
     void outputIsNoMoreReadableThanItsSource_data();
     void outputIsNoMoreReadableThanItsSource();
@@ -1430,6 +1494,111 @@ void TestPass::saveOverTheInputIsSafe()
     }
 }
 
+void TestPass::refusedOutputsEndThePass_data()
+{
+    // A file the user made read-only, and a file of several names, which a
+    // new file could replace under one name only, are never replaced: the
+    // pass ends, its failure saying why.
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("inPlace"); // the output is the input itself
+    QTest::addColumn<QString>("reason");
+    for (bool inPlace : {false, true}) {
+        const char* where = inPlace ? "proofread in place" : "an output left by an earlier pass";
+        QTest::addRow("read-only, %s", where) << "read-only" << inPlace << "ファイルを読み書きできません。";
+        QTest::addRow("of another name too, %s", where)
+            << "hard link" << inPlace << "ファイルに別の名前（ハードリンク）があります。";
+    }
+}
+
+void TestPass::refusedOutputsEndThePass()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(bool, inPlace);
+    QFETCH(QString, reason);
+    if (inPlace)
+        app_->prefExtension = "";
+    writeDictionary({{"x", "y", "", ""}});
+    input("1.txt", "x");
+    const std::string target = output(inPlace ? "1.txt" : "1[fixed].txt");
+    if (!inPlace)
+        std::ofstream(target, std::ios::binary) << "old";
+    const std::string before = readBytes(target);
+    if (obstacle == "read-only")
+        QCOMPARE(::chmod(target.c_str(), 0444), 0);
+    else
+        QCOMPARE(::link(target.c_str(), (inDir_ + "/other name").c_str()), 0);
+    auto pass = run();
+    QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
+    QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
+        QString::fromStdString("ファイル: " + inDir_ + "/1.txt\n") + reason);
+    QCOMPARE(pass->savedCount(), 0);
+    QCOMPARE(readBytes(target), before);
+    if (obstacle == "hard link") {
+        struct stat a, b;
+        QCOMPARE(::stat(target.c_str(), &a), 0);
+        QCOMPARE(::stat((inDir_ + "/other name").c_str(), &b), 0);
+        QCOMPARE(a.st_ino, b.st_ino);
+    }
+    // Nothing of the refused save is left.
+    for (const QString& name : QDir(QString::fromStdString(inDir_)).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!name.endsWith(QStringLiteral(".tvsave")), qPrintable(name));
+}
+
+void TestPass::anOutputNameTooLongIsNamed_data()
+{
+    // A template that makes a name longer than the file system takes (255
+    // bytes): the failure says so and names the output, its name cut short
+    // in the middle for the window, its start and its end kept.
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("suffix");
+    std::string kana;
+    for (int i = 0; i < 82; ++i)
+        kana += "校";
+    QTest::newRow("a long suffix") << "memo.txt" << QString(250, QLatin1Char('x'));
+    QTest::newRow("a Japanese name of 250 bytes") << QString::fromStdString(kana + ".txt") << "[校正済]";
+}
+
+void TestPass::anOutputNameTooLongIsNamed()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, suffix);
+    app_->prefExtension = suffix.toStdString();
+    writeDictionary({{"x", "y", "", ""}});
+    this->input(input.toStdString(), "x");
+    auto pass = run();
+    QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
+    const QStringList lines = QString::fromStdString(services_->informativeTexts.at(0)).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString::fromStdString("ファイル: " + inDir_ + "/") + input);
+    const QString outputLine = QString::fromStdString("出力ファイル: " + inDir_ + "/");
+    QVERIFY2(lines[1].startsWith(outputLine), qPrintable(lines[1]));
+    const QString shown = lines[1].mid(outputLine.size());
+    const QString whole = input.section('.', 0, 0) + suffix + ".txt";
+    QVERIFY2(shown.size() <= 40 && shown.contains(QStringLiteral("…")), qPrintable(shown));
+    QVERIFY2(whole.startsWith(shown.section(QStringLiteral("…"), 0, 0)), qPrintable(shown));
+    QVERIFY2(whole.endsWith(shown.section(QStringLiteral("…"), 1)), qPrintable(shown));
+    QCOMPARE(lines[2], QStringLiteral("出力ファイルの名前が長すぎます。"));
+    QCOMPARE(pass->savedCount(), 0);
+}
+
+void TestPass::aScriptThatPrintsTooMuchIsTold()
+{
+    // Past the most a script may print for one match, the pass ends saying
+    // that its output was too long.
+    const std::string script = appDir_ + "/Script/loud.sh";
+    std::ofstream(script, std::ios::binary) << "#!/bin/sh\nhead -c 17000000 /dev/zero | tr '\\0' y\n";
+    QVERIFY(QFile::setPermissions(
+        QString::fromStdString(script), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    writeDictionary({{"x", "loud.sh", "---*----", ""}});
+    input("a.txt", "x");
+    run();
+    QCOMPARE(services_->messages, std::vector<std::string>{kPassFailureMessage});
+    QCOMPARE(QString::fromStdString(services_->informativeTexts.at(0)),
+        QString::fromStdString("ファイル: " + inDir_ + "/a.txt\n辞書: test.dict\n検索文字列: x\n")
+            + QStringLiteral("スクリプトの出力が長すぎます（16 MB まで）。"));
+    QVERIFY(!exists(output("a[fixed].txt")));
+}
+
 void TestPass::failedWriteCountsNothing()
 {
     // The output name is taken by a folder: the write fails, the pass ends
@@ -1519,6 +1688,7 @@ void TestPass::filesArrivingLateAreProofread_data()
     QTest::newRow("during the failure message") << "failure message";
     QTest::newRow("during the notice of a failed pass") << "failure notice";
     QTest::newRow("during the notice of a cancelled pass") << "cancel notice";
+    QTest::newRow("while the last file is saved") << "last save";
 }
 
 // A file queued while a pass runs is proofread, by that pass or, when it came
@@ -1527,6 +1697,7 @@ void TestPass::filesArrivingLateAreProofread_data()
 void TestPass::filesArrivingLateAreProofread()
 {
     QFETCH(QString, moment);
+    HeldDisk disk;
     std::vector<std::shared_ptr<proof>> later;
     AppState::setPassStarter([&](AppState& state) { later.push_back(startProof(state, view_)); });
     const auto noStarter = qScopeGuard([] { AppState::setPassStarter({}); });
@@ -1577,13 +1748,23 @@ void TestPass::filesArrivingLateAreProofread()
         }
     } else {
         input("first.txt", "x");
-        if (moment == "notice")
+        if (moment == "notice") {
             view_->onNotice = [&](const FakePassView::Notice&) { arrive(); };
-        else
+        } else if (moment == "last save") {
+            // Once the pass has nothing left but to wait for its save.
+            disk.held = "first[fixed].txt";
+            view_->onWaitingForFiles = [&] {
+                if (!disk.holding())
+                    return;
+                arrive();
+                disk.release();
+            };
+        } else {
             view_->onTitle = [&](const std::string& title) {
                 if (title.find("first.txt") != std::string::npos)
                     arrive();
             };
+        }
     }
     auto pass = run();
     QVERIFY(arrived);
@@ -1591,7 +1772,11 @@ void TestPass::filesArrivingLateAreProofread()
     QCOMPARE(readBytes(output("late[fixed].txt")), std::string("y"));
     QVERIFY(app_->dropItem.empty());
     // The pass it arrived in took it up itself where it still could.
-    QCOMPARE(later.size(), size_t(moment == "last file" ? 0 : 1));
+    QCOMPARE(later.size(), size_t(moment == "last file" || moment == "last save" ? 0 : 1));
+    if (later.empty()) {
+        QCOMPARE(pass->filesDone(), 2);
+        QCOMPARE(view_->notices.size(), size_t(1));
+    }
     if (moment == "clipboard") {
         QCOMPARE(pass->filesDone(), 0);
         QCOMPARE(*services_->clipboard, std::string("y"));
@@ -1702,8 +1887,9 @@ void TestPass::anOutputQueuedAsAnInputIsReadAsWritten()
     // its source in the queue and is read as this pass has just written it,
     // however long its flush to the disk takes.
     QFETCH(bool, fileBetween);
-    SlowDisk disk;
-    disk.slow = "a[fixed].txt";
+    HeldDisk disk;
+    disk.held = "a[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->isFastProof = true; // every file read is saved
     writeDictionary({{"x", "y", "", ""}});
     input("a.txt", "xx");
@@ -1716,7 +1902,8 @@ void TestPass::anOutputQueuedAsAnInputIsReadAsWritten()
         view_->onReplaceCount = [&](const std::string&) {
             if (!waited && title.find("b.txt") != std::string::npos) {
                 waited = true;
-                QTest::qSleep(300);
+                disk.release();
+                QVERIFY(disk.waitUntilSaved());
             }
         };
     }
@@ -1743,10 +1930,6 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten_data()
                                           << "in/link/a[fixed][fixed].txt" << QByteArray("foo!!");
     QTest::newRow("a link to the file") << "file" << fixed << "in/alias.txt"
                                         << "in/alias[fixed].txt" << QByteArray("foo!!");
-    // A hard link keeps the file that the save replaced: it was never
-    // written, and reads as it was.
-    QTest::newRow("a hard link") << "hard" << fixed << "in/hard.txt"
-                                 << "in/hard[fixed].txt" << QByteArray("old");
     QTest::newRow("in place, a link to its folder") << "folder"
                                                     << ""
                                                     << "in/link/a.txt"
@@ -1764,8 +1947,9 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten()
     QFETCH(QString, second);
     QFETCH(QString, secondOutput);
     QFETCH(QByteArray, expected);
-    SlowDisk disk;
-    disk.slow = templ.isEmpty() ? "a.txt" : "a[fixed].txt";
+    HeldDisk disk;
+    disk.held = templ.isEmpty() ? "a.txt" : "a[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->isFastProof = true;
     app_->prefExtension = templ.toStdString();
     writeDictionary({{"foo", "foo!", "", ""}});
@@ -1782,14 +1966,9 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten()
         outputOfFirst = root + "/out/a[fixed].txt";
     }
     input("dir/a.txt", "foo");
-    // A hard link needs the output as an earlier pass left it; the other
-    // names reach a file that the pass makes.
-    if (link == "hard")
-        std::ofstream(outputOfFirst, std::ios::binary) << "old";
+    // The other names reach a file that the pass makes.
     if (link == "file")
         QCOMPARE(::symlink(outputOfFirst.c_str(), (inDir_ + "/alias.txt").c_str()), 0);
-    else if (link == "hard")
-        QCOMPARE(::link(outputOfFirst.c_str(), (inDir_ + "/hard.txt").c_str()), 0);
     app_->dropItem.push_back(FolderItem::fromPath(root + "/" + second.toStdString()));
     auto pass = run();
     QVERIFY(services_->messages.empty());
@@ -1802,9 +1981,10 @@ void TestPass::anOutputReachedByAnotherNameIsReadAsWritten()
 void TestPass::outputsToOneFileKeepTheQueueOrder()
 {
     // Two sources of one name saved to one fixed folder: the one queued last
-    // is the one the folder keeps, though the first one's flush is slow.
-    SlowDisk disk;
-    disk.slow = "memo[fixed].txt";
+    // is the one the folder keeps, though the first one's save is held.
+    HeldDisk disk;
+    disk.held = "memo[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     const std::string root = dir_->path().toStdString();
     for (const char* sub : {"/out", "/in/one", "/in/two"})
         QDir().mkpath(QString::fromStdString(root + sub));
@@ -1824,8 +2004,9 @@ void TestPass::lateSaveFailureNamesItsFile()
     // The second file's save fails after the pass has gone on: the failure
     // message names that file, not the one at hand, and every save counted is
     // a whole file on the disk.
-    SlowDisk disk;
-    disk.slow = disk.failing = "2[fixed].txt";
+    HeldDisk disk;
+    disk.held = disk.failing = "2[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->prefAlarmType = "dialog";
     writeDictionary({{"x", "y", "", ""}});
     for (int i = 1; i <= 4; ++i)
@@ -1962,8 +2143,9 @@ void TestPass::questionsWaitForEarlierSaves()
     // The first file's save fails late; the second file's rule would ask the
     // user. The failure ends the pass before any question is shown, as it
     // would had the save ended before the second file was read.
-    SlowDisk disk;
-    disk.slow = disk.failing = "1[fixed].txt";
+    HeldDisk disk;
+    disk.held = disk.failing = "1[fixed].txt";
+    disk.holdUntilThePassWaits(*view_);
     app_->prefAlarmType = "dialog";
     writeDictionary({{"a", "b", "", ""}, {"x", "y", "*-*-----", ""}});
     input("1.txt", "a");

@@ -131,6 +131,13 @@ public:
     void makeResentList() override { ++recentRefreshes; }
     bool userCancelled() override { return cancelChord; }
     void clearUserCancel() override { cancelChord = false; }
+    // While the pass waits for its reads and saves.
+    std::function<void()> onWaitingForFiles;
+    void waitingForFiles() override
+    {
+        if (onWaitingForFiles)
+            onWaitingForFiles();
+    }
 
 private:
     void question()

@@ -20,7 +20,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +118,7 @@ private slots:
     void aFileIsReadAsTheSaveBeforeItWroteIt();
     void theFirstFailureComesBackOnceNamingItsFile_data();
     void theFirstFailureComesBackOnceNamingItsFile();
+    void whatWasReadAheadIsForgottenBeforeOthersAct();
     void settlingWaitsForEveryReadAndSave();
     void elsewhereEachFileIsReadAndSavedInItsTurn();
 
@@ -136,15 +139,12 @@ void TestPassFiles::init()
     writeFile(root_ + "/out/b.txt", "b as it was");
     QCOMPARE(::symlink((root_ + "/out/b.txt").c_str(), (root_ + "/link-b.txt").c_str()), 0);
     QCOMPARE(::symlink((root_ + "/out").c_str(), (root_ + "/outlink").c_str()), 0);
-    QCOMPARE(::link((root_ + "/out/b.txt").c_str(), (root_ + "/hard-b.txt").c_str()), 0);
 }
 
 void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt_data()
 {
     // The queue holds a.txt, then b under the name given; a.txt's output
     // replaces out/b.txt, or another file, and is held until the pass waits.
-    // A hard link keeps the bytes it had, but is read only once the save has
-    // ended all the same.
     QTest::addColumn<QString>("queuedAs");
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("readAhead");
@@ -159,8 +159,9 @@ void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt_data()
     way("through a link to the file", "/link-b.txt", "/out/b.txt", "b as written");
     way("through a link to its folder", "/outlink/b.txt", "/out/b.txt", "b as written");
     way("the output through a link to the folder", "/out/b.txt", "/outlink/b.txt", "b as written");
-    way("under a hard link", "/hard-b.txt", "/out/b.txt", "b as it was");
     way("another file written", "/out/b.txt", "/out/c.txt", "b as it was");
+    // A file not there yet: nothing but its folder tells the two names apart.
+    way("a new output through a link to the folder", "/out/new.txt", "/outlink/new.txt", "b as written");
 }
 
 void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt()
@@ -185,7 +186,12 @@ void TestPassFiles::aFileIsReadAsTheSaveBeforeItWroteIt()
     files.save(at(outputPath), queue.front(), "a", "b as written", "");
     queue.pop_front();
 
-    const PassFiles::Taken taken = files.take(queue.front(), detector_);
+    PassFiles::Taken taken;
+    try {
+        taken = files.take(queue.front(), detector_);
+    } catch (const IOException& e) {
+        QFAIL(e.what()); // read before the save made it
+    }
     if (touched)
         QCOMPARE(readFile(outputPath), std::string("b as written")); // the save had ended
     QCOMPARE(taken.file.text, read.toStdString());
@@ -270,6 +276,31 @@ void TestPassFiles::theFirstFailureComesBackOnceNamingItsFile()
     QCOMPARE(files.failedPlace(), named.toStdString());
 }
 
+void TestPassFiles::whatWasReadAheadIsForgottenBeforeOthersAct()
+{
+    // The user may change the next file while he is asked something, and a
+    // script may change it: what was read of it ahead is forgotten, and it
+    // is read as it is in its turn.
+    const std::string next = root_ + "/in/next.txt";
+    writeFile(next, "next as it was");
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, next.c_str(), IN_CLOSE_NOWRITE) >= 0);
+    PassFiles files(true, [] {});
+    std::deque<FolderItem> queue{at(root_ + "/in/a.txt"), at(next)};
+    QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("a's text"));
+    files.readNext(queue, 8, detector_, nullptr, noOutputPath);
+    // The read ahead has read the file whole once it has closed it.
+    pollfd closed{watch, POLLIN, 0};
+    QCOMPARE(::poll(&closed, 1, 30000), 1);
+    ::close(watch);
+
+    files.beforeOthersAct();
+    writeFile(next, "next as changed");
+    queue.pop_front();
+    QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("next as changed"));
+}
+
 void TestPassFiles::settlingWaitsForEveryReadAndSave()
 {
     Disk disk;
@@ -280,6 +311,7 @@ void TestPassFiles::settlingWaitsForEveryReadAndSave()
         disk.release();
     });
     const ReleasedAtEnd releasing{disk};
+    QCOMPARE(::link((root_ + "/out/b.txt").c_str(), (root_ + "/hard-b.txt").c_str()), 0);
     std::deque<FolderItem> queue{at(root_ + "/in/a.txt"), at(root_ + "/link-b.txt"), at(root_ + "/hard-b.txt")};
     QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("a's text"));
     files.readNext(queue, 8, detector_, nullptr, noOutputPath);

@@ -293,7 +293,7 @@ void TestScript::outputBeyondTheLimit()
     QVERIFY(onWorker([&] {
         try {
             runScriptFile(path, {pidFile}, {});
-        } catch (const ScriptFailure&) {
+        } catch (const ScriptOutputTooLong&) {
             failed = true;
         }
     }));
