@@ -559,19 +559,37 @@ private slots:
         QVERIFY(!s.item("never.txt").Exists());
     }
 
-    void frameWindowKeepsTheFrontWindow()
+    void frameWindowInFrontServesNoWindow()
     {
         StartedShell s;
         s.choose("dicSelectedEdit");
         QApplication::processEvents();
         Window* editor = Window::front();
         QVERIFY(editor);
-        // Using the frame window's menus does not change the front window.
-        s.app->MDIWindow()->activateWindow();
-        QApplication::processEvents();
+        QVERIFY(QTest::qWaitForWindowActive(editor->widget()));
+        s.app->SetWindowModified(*editor, true);
+        const std::string dict = s.dictFolder() + "/a.dict";
+        // With the frame window in front no window is: "閉じる" and "保存"
+        // are off, and their keys leave the editor behind it as it was.
+        QWidget* frame = s.app->MDIWindow();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(!Window::front());
+        s.app->EnableMenuItems();
+        QVERIFY(!fileSave().Enabled());
+        QVERIFY(!winclose().Enabled());
+        QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(frame, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(editor->isOpen());
+        QVERIFY(s.app->IsWindowModified(*editor));
+        QCOMPARE(tv::test::readFile(dict), std::string());
+        // Back in front, the editor's commands are its own again.
+        editor->widget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor->widget()));
         QCOMPARE(Window::front(), editor);
         s.app->EnableMenuItems();
         QVERIFY(fileSave().Enabled());
+        s.app->SetWindowModified(*editor, false);
     }
 
     void recentCaptions_data()

@@ -3,7 +3,8 @@
 // comes back where the file's header put it (no drift by the title bar); a
 // real drag of a rule within the list moves it once. The notice on a
 // malformed dictionary stands above its editor; a frame stored above the
-// screen's top leaves the title bar on the screen.
+// screen's top leaves the title bar on the screen. With the frame window
+// in front Ctrl+S and Ctrl+W leave the editor behind it alone.
 
 #include "support/Desktop.h"
 
@@ -252,6 +253,38 @@ private slots:
         QVERIFY2(transient.contains(QStringLiteral("0x") + QString::number(editor.toULongLong(), 16)),
             qPrintable(transient));
         run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
+    }
+
+    // With the small frame window in front no window is: "保存" and
+    // "閉じる" are off and their keys write nothing and close nothing of the
+    // editor behind it.
+    void frameWindowInFrontSavesNothing()
+    {
+        const QByteArray bytes = "Tesvora Dictionary,200,150,600,420,UTF8\rK\tk\t--------\tc\r";
+        EditorOnScreen run;
+        run.open(bytes);
+        if (QTest::currentTestFailed())
+            return;
+        const QString editor = run.editor, frame = run.frame;
+        QVERIFY2(activateWindow(editor), "the editor did not take the focus");
+        const QString changedTitle = windowTitle(editor) + QLatin1Char('*');
+        // An unsaved change: "新規" clicked (content 10, 40, below the menu bar).
+        xdotool({"mousemove", "--window", editor, "45", "75"});
+        xdotool({"click", "1"});
+        QVERIFY2(waitForTitle(editor, changedTitle), qPrintable(windowTitle(editor)));
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
+        xdotool({"key", "ctrl+s"});
+        xdotool({"key", "ctrl+w"});
+        // "選択中の辞書" brings the editor forward: the keys before it have
+        // been taken by then.
+        xdotool({"key", "ctrl+e"});
+        QVERIFY2(waitFor([&] { return xdotool({"getwindowfocus"}) == editor; }, 20000, tv::test::kDesktopPollMs),
+            qPrintable(tv::test::shownWindows()));
+        QCOMPARE(windowTitle(editor), changedTitle);
+        QCOMPARE(readAll(run.dict()), bytes);
+        QCOMPARE(windowsNamed(QStringLiteral("^Tesvora$")), QSet<QString>{frame});
+        run.program.process.kill();
         QVERIFY(run.program.process.waitForFinished(20000));
     }
 
