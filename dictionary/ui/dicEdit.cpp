@@ -365,6 +365,14 @@ dicEdit::dicEdit() : DictionaryEditorWindow("dicEdit")
         connect(b, &QCheckBox::toggled, this, [this, p] { guarded([&] { optionBox_Action(p); }); });
     }
     connect(addButton_, &QPushButton::clicked, this, [this] { guarded([this] { AddButton_Action(); }); });
+    // The buttons leave the focus where it is when clicked, but Tab reaches
+    // them and Space pushes them: the first rule of a new dictionary can be
+    // added without the mouse. Tab leaves the list instead of walking its
+    // cells.
+    addButton_->setFocusPolicy(Qt::TabFocus);
+    for (QCheckBox* b : boxes_)
+        b->setFocusPolicy(Qt::TabFocus);
+    dictList_->setTabKeyNavigation(false);
 
     model_ = new RuleListModel(this);
     dictList_->setModel(model_);

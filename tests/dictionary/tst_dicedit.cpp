@@ -180,8 +180,9 @@ private slots:
             QCOMPARE(l->text(), text);
         if (auto* b = qobject_cast<QAbstractButton*>(c)) {
             QCOMPARE(b->text(), text);
-            // A click leaves the focus in the field being edited.
-            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            // A click leaves the focus in the field being edited; Tab
+            // reaches the button, and Space pushes it.
+            QCOMPARE(b->focusPolicy(), Qt::TabFocus);
         }
         if (qobject_cast<QCheckBox*>(c) || qobject_cast<QPlainTextEdit*>(c))
             QVERIFY(!c->isEnabled());

@@ -3,8 +3,9 @@
 // comes back where the file's header put it (no drift by the title bar); a
 // real drag of a rule within the list moves it once. The notice on a
 // malformed dictionary stands above its editor; a frame stored above the
-// screen's top leaves the title bar on the screen. With the frame window
-// in front Ctrl+S and Ctrl+W leave the editor behind it alone.
+// screen's top leaves the title bar on the screen. Tab reaches "新規"
+// and Space pushes it; with the frame window in front Ctrl+S and Ctrl+W
+// leave the editor behind it alone.
 
 #include "support/Desktop.h"
 
@@ -252,6 +253,35 @@ private slots:
         const QString transient = QString::fromUtf8(xprop.readAllStandardOutput());
         QVERIFY2(transient.contains(QStringLiteral("0x") + QString::number(editor.toULongLong(), 16)),
             qPrintable(transient));
+        run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
+    }
+
+    // The first rule of a new dictionary, added with the keys alone: Tab
+    // reaches "新規" (the fields and boxes are off without a rule), Space
+    // pushes it, and the new rule's search text is typed and saved.
+    void newRuleWithTheKeys()
+    {
+        EditorOnScreen run;
+        run.open("Tesvora Dictionary,200,150,600,420,UTF8\r");
+        if (QTest::currentTestFailed())
+            return;
+        const QString editor = run.editor;
+        QVERIFY2(activateWindow(editor), "the editor did not take the focus");
+        const QString savedTitle = windowTitle(editor);
+        // The list and the button are all the Tab chain holds: within two
+        // Tabs the button has the focus.
+        bool added = false;
+        for (int i = 0; i < 3 && !added; ++i) {
+            xdotool({"key", "Tab"});
+            xdotool({"key", "space"});
+            added = waitForTitle(editor, savedTitle + QLatin1Char('*'), 3000);
+        }
+        QVERIFY2(added, "no rule was added");
+        xdotool({"type", "--delay", "50", "abc"});
+        xdotool({"key", "ctrl+s"});
+        const QByteArray saved = "Tesvora Dictionary,200,150,600,420,UTF8\rabc\t\t--------\t\r";
+        QVERIFY2(fileBecomes(run.dict(), saved), readAll(run.dict()).constData());
         run.program.process.terminate();
         QVERIFY(run.program.process.waitForFinished(20000));
     }
