@@ -684,13 +684,15 @@ void dicEdit::Event_Open()
     if (a.fontSize[0] > 0)
         font.setPixelSize(a.fontSize[0]);
     dictList_->setFont(font);
+    // Named after its dictionary also when the file has gone: an empty
+    // title would show the program's name, as the frame window does.
+    setTitle("辞書 \"" + editDic + "\" の編集");
     const FolderItem folder = a.dictionaryFolder();
     const FolderItem file = folder ? folder.Child(editDic) : FolderItem();
     if (!file || !file.Exists()) {
         setFileStamp(FileStamp::absent());
         return;
     }
-    setTitle("辞書 \"" + editDic + "\" の編集");
     tieToFile(file);
     readDictionary(file);
 }

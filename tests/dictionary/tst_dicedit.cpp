@@ -889,11 +889,12 @@ private slots:
 
     void editorsOfTheSameTitleCopy()
     {
-        // Two editors on missing files share the empty title.
+        // Two editors of one title (a drag names its list by its window's
+        // title): only the drag's own list makes a move.
         StartedShell s(QStringList{});
         Editor x(s, "gone1.dict");
         Editor y(s, "gone2.dict");
-        QCOMPARE(x.e->Title(), y.e->Title());
+        y.e->setTitle(x.e->Title());
         x.e->rules().appendRule({"X", "", "--------", ""});
         y.e->rules().appendRule({"Y", "", "--------", ""});
         x.e->setListIndex(0);

@@ -5,7 +5,8 @@
 // malformed dictionary stands above its editor; a frame stored above the
 // screen's top leaves the title bar on the screen. Tab reaches "新規"
 // and Space pushes it; with the frame window in front Ctrl+S and Ctrl+W
-// leave the editor behind it alone.
+// leave the editor behind it alone; an editor whose file has gone is named
+// after its dictionary.
 
 #include "support/Desktop.h"
 
@@ -316,6 +317,29 @@ private slots:
         QCOMPARE(windowsNamed(QStringLiteral("^Tesvora$")), QSet<QString>{frame});
         run.program.process.kill();
         QVERIFY(run.program.process.waitForFinished(20000));
+    }
+
+    // The dictionary's file gone before its editor opens: the editor is
+    // named after it, not titled as the frame window is.
+    void editorOfAVanishedFileIsNamed()
+    {
+        StartedProgram program{QStringLiteral("tst_dicedit_display")};
+        Running running{program.process};
+        QVERIFY(QDir().mkpath(program.path(QStringLiteral("app/Dictionary"))));
+        const QString dict = program.path(QStringLiteral("app/Dictionary/a.dict"));
+        writeAll(dict, "K\tk\t--------\t\r");
+        QVERIFY(program.start());
+        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
+        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
+        QVERIFY(QFile::remove(dict));
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
+        xdotool({"key", "ctrl+e"});
+        const QString editor = waitForWindow(QStringLiteral("a\\.dict"));
+        QVERIFY2(!editor.isEmpty(), qPrintable(tv::test::shownWindows()));
+        QCOMPARE(windowTitle(editor), QStringLiteral("辞書 \"a.dict\" の編集"));
+        QCOMPARE(windowsNamed(QStringLiteral("^Tesvora$")), QSet<QString>{frame});
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(20000));
     }
 
     // A frame stored above the screen's top (or left of its left edge) is
