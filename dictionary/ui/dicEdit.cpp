@@ -21,7 +21,6 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -31,7 +30,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 
@@ -716,15 +714,12 @@ void dicEdit::readDictionary(const FolderItem& file)
     setFileStamp(dictionary.stamp);
     if (dictionary.frame) {
         // Held to the screens, as every document window's stored frame is, so
-        // that the title bar and the menus stay in reach. A frame smaller than
-        // the window's minimum still places it, at the minimum size; one
-        // without a size or off every screen shows the minimum size on the
-        // primary screen.
+        // that the title bar and the menus stay in reach, at its size where
+        // that fits. A frame smaller than the window's minimum still places
+        // it, at the minimum size; one without a size shows the minimum size
+        // on the primary screen.
         const DictionaryFrame& f = *dictionary.frame;
-        QList<QRect> screens;
-        for (QScreen* screen : QGuiApplication::screens())
-            screens.push_back(screen->availableGeometry());
-        if (isPlaceableFrame(f, screens))
+        if (hasFrameSize(f))
             applyContentFrame(FrameBounds{.Left = f.left,
                                   .Top = f.top,
                                   .Width = std::max(f.width, editorMinimumSize.width()),

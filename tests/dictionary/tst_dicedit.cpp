@@ -951,21 +951,29 @@ private slots:
         QCOMPARE(readFile(s.dictFolder() + "/a.dict"), bytes);
     }
 
+    // A frame without a size shows the minimum size; one off every screen
+    // keeps its size, on the primary screen.
     void unplaceableFrameShowsTheMinimum_data()
     {
         QTest::addColumn<QString>("numbers");
-        QTest::newRow("degenerate") << "10,10,0,0";
-        QTest::newRow("off every screen") << "-30000,-30000,600,400";
+        QTest::addColumn<QSize>("content"); // (0, 0): the minimum
+        QTest::newRow("degenerate") << "10,10,0,0" << QSize();
+        QTest::newRow("off every screen") << "-30000,-30000,600,400" << QSize(600, 400);
+        QTest::newRow("off every screen, the default size") << "-30000,-30000,573,502" << QSize(573, 502);
     }
     void unplaceableFrameShowsTheMinimum()
     {
         QFETCH(QString, numbers);
+        QFETCH(QSize, content);
         StartedShell s;
         const std::string bytes = rulesFile({"a\tb"}, "Tesvora Dictionary," + numbers.toStdString() + ",UTF8");
         writeFile(s.dictFolder() + "/a.dict", bytes);
         Editor ed(s, "a.dict");
-        QCOMPARE(ed.e->widget()->size(), ed.e->widget()->minimumSize());
-        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().intersects(ed.e->widget()->geometry()));
+        if (content.isEmpty())
+            QCOMPARE(ed.e->widget()->size(), ed.e->widget()->minimumSize());
+        else
+            QCOMPARE(contentOf(*ed.e).size(), content);
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(ed.e->widget()->geometry()));
         // The file keeps its numbers until the next save.
         QCOMPARE(readFile(s.dictFolder() + "/a.dict"), bytes);
     }

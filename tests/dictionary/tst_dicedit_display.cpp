@@ -3,10 +3,10 @@
 // comes back where the file's header put it (no drift by the title bar); a
 // real drag of a rule within the list moves it once. The notice on a
 // malformed dictionary stands above its editor; a frame stored above the
-// screen's top leaves the title bar on the screen. Tab reaches "新規"
-// and Space pushes it; with the frame window in front Ctrl+S and Ctrl+W
-// leave the editor behind it alone; an editor whose file has gone is named
-// after its dictionary.
+// screen's top leaves the title bar on the screen, and one off every screen
+// keeps its size. Tab reaches "新規" and Space pushes it; with the frame
+// window in front Ctrl+S and Ctrl+W leave the editor behind it alone; an
+// editor whose file has gone is named after its dictionary.
 
 #include "support/Desktop.h"
 
@@ -80,26 +80,34 @@ QList<qulonglong> stacking()
 }
 
 // A window's place on the screen, its frame's title bar included: the
-// window's own top less the height the window manager's frame adds above it.
+// window's own top left (where the X server has it: xdotool's position
+// already counts the frame in) less what the window manager's frame adds
+// above it and left of it.
 QPoint framedTopLeft(const QString& id)
 {
-    int x = 0, y = 0;
-    const QStringList lines = xdotool({"getwindowgeometry", id}).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const QString t = line.trimmed();
-        if (t.startsWith(QStringLiteral("Position:"))) {
-            const QStringList xy = t.mid(9).trimmed().section(QLatin1Char(' '), 0, 0).split(QLatin1Char(','));
-            x = xy.value(0).toInt();
-            y = xy.value(1).toInt();
-        }
-    }
+    const QPoint client = windowOrigin(id);
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
     xprop.waitForFinished(20000);
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
     const QStringList extents
         = QString::fromUtf8(xprop.readAllStandardOutput()).section(QLatin1Char('='), 1).split(QLatin1Char(','));
-    return QPoint(x - extents.value(0).trimmed().toInt(), y - extents.value(2).trimmed().toInt());
+    if (extents.size() != 4)
+        return QPoint(-1, -1); // not framed yet
+    return QPoint(client.x() - extents.value(0).trimmed().toInt(), client.y() - extents.value(2).trimmed().toInt());
+}
+
+// The size of the window's client area, as the X server says.
+QSize sizeOf(const QString& id)
+{
+    for (const QString& line : xdotool({"getwindowgeometry", id}).split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QStringLiteral("Geometry:"))) {
+            const QStringList wh = t.mid(9).trimmed().split(QLatin1Char('x'));
+            return QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        }
+    }
+    return {};
 }
 
 // Ends the program however the test ends.
@@ -340,6 +348,36 @@ private slots:
         QCOMPARE(windowsNamed(QStringLiteral("^Tesvora$")), QSet<QString>{frame});
         program.process.terminate();
         QVERIFY(program.process.waitForFinished(20000));
+    }
+
+    // A frame stored off every screen comes back at its size, whole on the
+    // screen, its title bar too.
+    void frameOffEveryScreenKeepsItsSize()
+    {
+        EditorOnScreen run;
+        run.open("Tesvora Dictionary,-30000,-30000,573,502,UTF8\rK\tk\t--------\t\r");
+        if (QTest::currentTestFailed())
+            return;
+        const QString editor = run.editor;
+        QPoint place;
+        QSize size;
+        QVERIFY2(waitFor(
+                     [&] {
+                         place = framedTopLeft(editor);
+                         size = sizeOf(editor);
+                         return place.x() >= 0 && place.y() >= 0 && size.height() >= 502;
+                     },
+                     10000),
+            qPrintable(QStringLiteral("the editor's frame stands at %1,%2, %3 x %4")
+                           .arg(place.x())
+                           .arg(place.y())
+                           .arg(size.width())
+                           .arg(size.height())));
+        // The menu bar above the content: the window is that much higher.
+        QCOMPARE(size.width(), 573);
+        QVERIFY(size.height() < 502 + 60);
+        run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
     }
 
     // A frame stored above the screen's top (or left of its left edge) is
