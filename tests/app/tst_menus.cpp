@@ -451,6 +451,12 @@ private slots:
         QVERIFY(w && w->widget()->isVisible());
         QCOMPARE(w->Title(), std::string("Tesvora マニュアル"));
         QVERIFY(w->shownText().find("辞書の編集") != std::string::npos);
+        // The keys that answer the confirmation window, and those that reach
+        // the editor's buttons and the preferences' pages, are told.
+        for (const char* key : {"確認ウインドウのキー", "Return", "テンキーの Enter", "「置換」", "Esc", "「次を検索」",
+                 "Shift+Return", "Shift+Tab", "ペースト", "変換中", "「新規」ボタン", "Ctrl+Tab", "Ctrl+Shift+Tab",
+                 "Ctrl+PageDown", "Ctrl+PageUp"})
+            QVERIFY2(w->shownText().find(key) != std::string::npos, key);
         s.choose("helpGrep");
         QCOMPARE(helpWindow::existing(), w);
         QCOMPARE(w->Title(), std::string("正規表現マニュアル"));
