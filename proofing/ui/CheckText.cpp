@@ -43,7 +43,12 @@ public:
         setFocusPolicy(Qt::NoFocus);
         hide();
         box->viewport()->installEventFilter(this);
-        connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+        // A scroll may move the box's children with its text: the mark
+        // covers the box again and is drawn where its place is now.
+        connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            setGeometry(parentWidget()->rect());
+            update();
+        });
         connect(box->document(), &QTextDocument::contentsChanged, this, [this] { update(); });
     }
 

@@ -25,6 +25,7 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -332,6 +333,10 @@ private slots:
         QTest::newRow("at the start of the text") << QStringLiteral("ZABC\r") << 0;
         QTest::newRow("at the end of a line") << QStringLiteral("ABC\rZZZ\r") << 3;
         QTest::newRow("on the second line") << QStringLiteral("日本語の文\r変なZです\r") << 8;
+        QString lines;
+        for (int i = 0; i < 60; ++i)
+            lines += QStringLiteral("行 %1 の文\r").arg(i, 2, 10, QLatin1Char('0'));
+        QTest::newRow("line 40 of 60, scrolled to") << lines << int(lines.indexOf(QStringLiteral("行 40")) + 2);
     }
 
     void emptyMatchShowsWhereItStands()
@@ -363,6 +368,14 @@ private slots:
             qPrintable(
                 QStringLiteral("%1 red pixels at %2").arg(redPixels(box->viewport(), place)).arg(describe(place))));
         QCOMPARE(redPixels(box->viewport(), QRect()), redPixels(box->viewport(), place));
+        // Scrolled by the user, the mark stays with its place.
+        if (QScrollBar* bar = box->verticalScrollBar(); bar->maximum() > 0) {
+            bar->setValue(bar->value() < bar->maximum() ? bar->value() + 1 : bar->value() - 1);
+            const QRect moved = box->cursorRect(c).adjusted(-3, 0, 3, 0);
+            QVERIFY(moved != place);
+            QTRY_VERIFY(redPixels(box->viewport(), moved) >= moved.height());
+            QCOMPARE(redPixels(box->viewport(), QRect()), redPixels(box->viewport(), moved));
+        }
         // The next match, of characters elsewhere, is marked by its colour
         // alone: the mark has gone from the place.
         const int next = at == 0 ? 2 : 0;
