@@ -96,6 +96,9 @@ App::App()
     menuBar_->setRefresher([this] { EnableMenuItems(); });
     auto* frame = new FrameWindow(*this);
     menuBar_->attachTo(frame->menuBar());
+    // In front, it serves no window's commands: "閉じる" and "保存" are off
+    // rather than acting on a window behind it.
+    Window::markAsNoWindow(frame);
     frame_ = frame;
     bindApplicationHandlers();
     if (auto* qapp = qobject_cast<QApplication*>(QCoreApplication::instance())) {

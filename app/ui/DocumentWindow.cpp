@@ -88,8 +88,9 @@ void DocumentWindow::applyContentFrame(const FrameBounds& frame, QSize minimum)
     // The whole window, its menu bar above the content included.
     const int bar = menuBarHeight();
     const StoredFrame wanted{frame.Left, frame.Top - bar, frame.Width, frame.Height + bar};
-    if (frame.Width >= minimum.width() && frame.Height >= minimum.height() && areaUnder(screenAreas(), wanted) >= 0) {
-        // On a screen: held to it whole, however large it was stored.
+    if (frame.Width >= minimum.width() && frame.Height >= minimum.height()) {
+        // Held to the screen whole, title bar included, at the stored size
+        // as far as it fits; off every screen, centred on the primary one.
         w->setGeometry(holdToScreens(wanted, QSize(minimum.width(), minimum.height() + bar)));
         return;
     }

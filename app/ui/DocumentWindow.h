@@ -56,9 +56,11 @@ public:
     // The content area's frame: the window's own area below the menu bar
     // it carries, which is what a document's header stores.
     FrameBounds contentFrame() const;
-    // Places the content area by a stored frame. A frame that is degenerate
-    // (smaller than the content's minimum) or lies off every screen shows the
-    // window at its minimum size on the primary screen instead.
+    // Places the content area by a stored frame, held to the screens with the
+    // window manager's frame round it, at its size where that fits (centred
+    // on the primary screen when it lies off every screen). A frame that is
+    // degenerate (smaller than the content's minimum) shows the window at its
+    // minimum size on the primary screen instead.
     void applyContentFrame(const FrameBounds& frame, QSize minimum);
     // The height of the menu bar above the content area (0 without one).
     int menuBarHeight() const;

@@ -3,7 +3,6 @@
 // area's left, top, width and height (a window's geometry(), not its
 // decorated frame, so that saving and reopening puts it where it was).
 
-#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -24,10 +23,11 @@ inline QRect geometryOfFrame(const DictionaryFrame& frame)
     return QRect(frame.left, frame.top, frame.width, frame.height);
 }
 
-// Whether a stored frame can place the window: it has a width and a height,
-// and it meets one of the screens' available areas. Any other frame leaves
-// the window at its minimum size where new windows go (the file keeps its
-// numbers until the next save).
-bool isPlaceableFrame(const DictionaryFrame& frame, const QList<QRect>& screens);
+// Whether a stored frame can place the window: it has a width and a height.
+// The window then keeps that size where it fits the screen it is held to,
+// also when the frame lies off every screen; any other frame leaves the
+// window at its minimum size (the file keeps its numbers until the next
+// save).
+bool hasFrameSize(const DictionaryFrame& frame);
 
 } // namespace tv

@@ -21,7 +21,6 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -31,7 +30,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 
@@ -368,6 +366,14 @@ dicEdit::dicEdit() : DictionaryEditorWindow("dicEdit")
         connect(b, &QCheckBox::toggled, this, [this, p] { guarded([&] { optionBox_Action(p); }); });
     }
     connect(addButton_, &QPushButton::clicked, this, [this] { guarded([this] { AddButton_Action(); }); });
+    // The buttons leave the focus where it is when clicked, but Tab reaches
+    // them and Space pushes them: the first rule of a new dictionary can be
+    // added without the mouse. Tab leaves the list instead of walking its
+    // cells.
+    addButton_->setFocusPolicy(Qt::TabFocus);
+    for (QCheckBox* b : boxes_)
+        b->setFocusPolicy(Qt::TabFocus);
+    dictList_->setTabKeyNavigation(false);
 
     model_ = new RuleListModel(this);
     dictList_->setModel(model_);
@@ -679,13 +685,15 @@ void dicEdit::Event_Open()
     if (a.fontSize[0] > 0)
         font.setPixelSize(a.fontSize[0]);
     dictList_->setFont(font);
+    // Named after its dictionary also when the file has gone: an empty
+    // title would show the program's name, as the frame window does.
+    setTitle("辞書 \"" + editDic + "\" の編集");
     const FolderItem folder = a.dictionaryFolder();
     const FolderItem file = folder ? folder.Child(editDic) : FolderItem();
     if (!file || !file.Exists()) {
         setFileStamp(FileStamp::absent());
         return;
     }
-    setTitle("辞書 \"" + editDic + "\" の編集");
     tieToFile(file);
     readDictionary(file);
 }
@@ -709,15 +717,12 @@ void dicEdit::readDictionary(const FolderItem& file)
     setFileStamp(dictionary.stamp);
     if (dictionary.frame) {
         // Held to the screens, as every document window's stored frame is, so
-        // that the title bar and the menus stay in reach. A frame smaller than
-        // the window's minimum still places it, at the minimum size; one
-        // without a size or off every screen shows the minimum size on the
-        // primary screen.
+        // that the title bar and the menus stay in reach, at its size where
+        // that fits. A frame smaller than the window's minimum still places
+        // it, at the minimum size; one without a size shows the minimum size
+        // on the primary screen.
         const DictionaryFrame& f = *dictionary.frame;
-        QList<QRect> screens;
-        for (QScreen* screen : QGuiApplication::screens())
-            screens.push_back(screen->availableGeometry());
-        if (isPlaceableFrame(f, screens))
+        if (hasFrameSize(f))
             applyContentFrame(FrameBounds{.Left = f.left,
                                   .Top = f.top,
                                   .Width = std::max(f.width, editorMinimumSize.width()),

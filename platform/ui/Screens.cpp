@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -65,15 +66,20 @@ int areaUnder(const std::vector<QRect>& areas, const StoredFrame& frame)
     return best;
 }
 
-QRect holdToAreas(const std::vector<QRect>& areas, const StoredFrame& frame, QSize minimum)
+QRect holdToAreas(const std::vector<QRect>& areas, const StoredFrame& frame, QSize minimum, const QMargins& decoration)
 {
-    StoredFrame f = frame;
-    const int64_t leastWidth = std::max(minimum.width(), 1);
-    const int64_t leastHeight = std::max(minimum.height(), 1);
+    const QMargins d(std::max(decoration.left(), 0), std::max(decoration.top(), 0), std::max(decoration.right(), 0),
+        std::max(decoration.bottom(), 0));
+    const int64_t across = int64_t(d.left()) + d.right();
+    const int64_t down = int64_t(d.top()) + d.bottom();
+    // The window with its decoration, held as one.
+    StoredFrame f{frame.left - d.left(), frame.top - d.top(), frame.width + across, frame.height + down};
+    const int64_t leastWidth = std::max(minimum.width(), 1) + across;
+    const int64_t leastHeight = std::max(minimum.height(), 1) + down;
     if (areas.empty()) {
         f.width = std::clamp<int64_t>(f.width, leastWidth, std::max<int64_t>(leastWidth, 4096));
         f.height = std::clamp<int64_t>(f.height, leastHeight, std::max<int64_t>(leastHeight, 4096));
-        return QRect(0, 0, toInt(f.width), toInt(f.height));
+        return QRect(d.left(), d.top(), toInt(f.width - across), toInt(f.height - down));
     }
     const int index = areaUnder(areas, f);
     const QRect& area = areas[size_t(std::max(index, 0))];
@@ -87,12 +93,26 @@ QRect holdToAreas(const std::vector<QRect>& areas, const StoredFrame& frame, QSi
         holdSide(f.left, f.width, area.left(), area.width(), leastWidth);
         holdSide(f.top, f.height, area.top(), area.height(), leastHeight);
     }
-    return QRect(toInt(f.left), toInt(f.top), toInt(f.width), toInt(f.height));
+    return QRect(toInt(f.left + d.left()), toInt(f.top + d.top()), toInt(f.width - across), toInt(f.height - down));
+}
+
+QMargins knownDecoration()
+{
+    // The window manager frames the program's windows alike; a window it has
+    // framed tells how. Menus, tips and windows without a frame tell nothing.
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || w->type() != Qt::Window || (w->flags() & Qt::FramelessWindowHint))
+            continue;
+        const QMargins m = w->frameMargins();
+        if (!m.isNull())
+            return m;
+    }
+    return {};
 }
 
 QRect holdToScreens(const StoredFrame& frame, QSize minimum)
 {
-    return holdToAreas(screenAreas(), frame, minimum);
+    return holdToAreas(screenAreas(), frame, minimum, knownDecoration());
 }
 
 } // namespace tv

@@ -14,6 +14,7 @@ namespace tv {
 
 namespace {
 const char* const kWindowProperty = "tvWindow";
+const char* const kNoWindowProperty = "tvNoWindow";
 const QLatin1String kPlaceholder("[*]");
 
 // Never destroyed: window objects may still go away while the program exits.
@@ -36,6 +37,20 @@ std::vector<std::function<void()>>& releaseSteps()
 }
 
 Window* lastActive = nullptr;
+
+// Forgets the window active last when a window marked as none is activated.
+class NoWindowWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched == parent())
+            lastActive = nullptr;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QString stripped(QString title)
 {
@@ -218,9 +233,20 @@ Window* Window::of(const QWidget* w)
     return nullptr;
 }
 
+void Window::markAsNoWindow(QWidget* w)
+{
+    if (!w)
+        return;
+    w->setProperty(kNoWindowProperty, true);
+    w->installEventFilter(new NoWindowWatch(w));
+}
+
 Window* Window::front()
 {
-    if (Window* w = of(QApplication::activeWindow()))
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->property(kNoWindowProperty).toBool())
+        return nullptr;
+    if (Window* w = of(active))
         return w->isOpen() ? w : nullptr;
     if (lastActive && lastActive->isOpen() && lastActive->widget_->isVisible())
         return lastActive;

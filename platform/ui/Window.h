@@ -68,10 +68,14 @@ public:
     // The program window of a Qt widget (any widget inside it), or nullptr.
     static Window* of(const QWidget* w);
     // The front window: the active program window; while a window that is no
-    // program window is active (the frame window that carries the menus, a
-    // menu, a message box) the program window that was active last, as long
-    // as it is open and visible.
+    // program window is active (a menu, a message box) the program window
+    // that was active last, as long as it is open and visible; none while a
+    // window marked as none is active (markAsNoWindow).
     static Window* front();
+    // Marks a Qt window that stands for no program window (the small frame
+    // window that carries the menus): while it is active no window is in
+    // front, and none was active last.
+    static void markAsNoWindow(QWidget* w);
 
     // Keeps a window object alive while its window is open; once it has
     // closed the object goes at the next turn of the event loop, unless

@@ -157,6 +157,11 @@ std::optional<int> pageOfItem(std::string_view itemName)
     return std::nullopt;
 }
 
+int pageAfter(int page, int step)
+{
+    return ((page + step) % kPageCount + kPageCount) % kPageCount;
+}
+
 int pageHeight(int page)
 {
     const size_t i = page >= 0 && page < kPageCount ? static_cast<size_t>(page) : 0;

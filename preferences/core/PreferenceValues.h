@@ -88,6 +88,10 @@ const std::array<PageInfo, kPageCount>& pages();
 std::optional<int> pageOfItem(std::string_view itemName);
 // The height of the page area while the page is shown.
 int pageHeight(int page);
+// The page that the keys turn to from the page shown: the next one (step 1,
+// Ctrl+Tab) or the one before (step -1, Ctrl+Shift+Tab), round from the
+// last to the first and back.
+int pageAfter(int page, int step);
 
 // The values the window's controls hold.
 struct PreferenceValues {

@@ -293,6 +293,15 @@ prefWindow::prefWindow() : Window("prefWindow")
     QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, cancelButton_.data(),
         &QPushButton::click);
 
+    // The toolbar takes no focus: Ctrl+Tab and Ctrl+PageDown turn to the
+    // next page, Ctrl+Shift+Tab and Ctrl+PageUp to the one before, as a
+    // click on that page's button does.
+    const std::pair<const char*, int> turns[]
+        = {{"Ctrl+Tab", 1}, {"Ctrl+PgDown", 1}, {"Ctrl+Shift+Tab", -1}, {"Ctrl+Shift+Backtab", -1}, {"Ctrl+PgUp", -1}};
+    for (const auto& [keys, step] : turns)
+        QObject::connect(new QShortcut(QKeySequence(QString::fromLatin1(keys)), window), &QShortcut::activated, this,
+            [this, step = step] { guarded([&] { turnPage(step); }); });
+
     bindMenuHandler("winclose", [this](int) { return _winclose_Action(); });
     bindMenuHandler("selectAllMenu", [this](int) { return _selectAllMenu_Action(); });
 
@@ -374,6 +383,16 @@ void prefWindow::prefToolbar_Action(QAction* item)
         if (std::optional<int> page = pageOfItem(str(item->objectName())))
             prefPagePanel_->setCurrentIndex(*page);
     applyPageRule();
+}
+
+void prefWindow::turnPage(int step)
+{
+    if (!prefToolbar_ || currentPage() < 0)
+        return;
+    const QList<QAction*> items = prefToolbar_->actions();
+    const int page = pageAfter(currentPage(), step);
+    if (page < items.size())
+        prefToolbar_Action(items[page]);
 }
 
 void prefWindow::applyPageRule()

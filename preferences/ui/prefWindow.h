@@ -61,6 +61,8 @@ public:
     QToolBar* toolbar() const;
 
 private:
+    // Shows the page after (1) or before (-1) the one shown.
+    void turnPage(int step);
     void applyPageRule();
     // Sizes the window so that the page area is that high.
     void fitPageArea(int height);

@@ -3,10 +3,13 @@
 #include "platform/core/Text.h"
 #include "platform/ui/FieldText.h"
 
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace tv {
 
@@ -24,6 +27,64 @@ QTextCharFormat markFormat()
     f.setFontUnderline(true);
     return f;
 }
+
+} // namespace
+
+namespace {
+
+// Where a match of no characters stands: a red bar as high as its line,
+// drawn over the text at that place, which no colour of characters can
+// show.
+class EmptyMatchMark : public QWidget {
+public:
+    explicit EmptyMatchMark(QPlainTextEdit* box) : QWidget(box->viewport()), box_(box)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        box->viewport()->installEventFilter(this);
+        // A scroll may move the box's children with its text: the mark
+        // covers the box again and is drawn where its place is now.
+        connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            setGeometry(parentWidget()->rect());
+            update();
+        });
+        connect(box->document(), &QTextDocument::contentsChanged, this, [this] { update(); });
+    }
+
+    // Shown before that position of the box's document.
+    void showAt(int64_t at)
+    {
+        at_ = at;
+        setGeometry(parentWidget()->rect());
+        show();
+        raise();
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!box_)
+            return;
+        QTextCursor c(box_->document());
+        c.setPosition(static_cast<int>(std::clamp<int64_t>(at_, 0, box_->document()->characterCount() - 1)));
+        const QRect line = box_->cursorRect(c);
+        QPainter p(this);
+        p.fillRect(QRect(line.left() - 1, line.top(), 2, line.height()), QColor(255, 0, 0));
+    }
+
+private:
+    QPointer<QPlainTextEdit> box_;
+    int64_t at_ = 0;
+};
 
 } // namespace
 
@@ -56,6 +117,8 @@ void CheckText::load(const std::string& text, const QFont& font)
     box_->setCurrentCharFormat(QTextCharFormat());
     box_->setPlainText(qs(text_));
     box_->setFont(font);
+    if (emptyMark_)
+        emptyMark_->hide();
 }
 
 void CheckText::setInsertionPoint(int64_t at)
@@ -85,8 +148,14 @@ void CheckText::mark(int64_t start, int64_t length)
     if (!box_)
         return;
     const DocumentPositions::Range r = positions_.cover(start, length);
-    if (r.end <= r.start)
+    if (r.end <= r.start) {
+        if (!emptyMark_)
+            emptyMark_ = new EmptyMatchMark(box_);
+        static_cast<EmptyMatchMark*>(emptyMark_.data())->showAt(r.start);
         return;
+    }
+    if (emptyMark_)
+        emptyMark_->hide();
     QTextCursor c(box_->document());
     c.setPosition(static_cast<int>(r.start));
     c.setPosition(static_cast<int>(r.end), QTextCursor::KeepAnchor);

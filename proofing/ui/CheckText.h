@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,8 @@ public:
 
     // Puts the insertion point before code point `at` and scrolls to it.
     void setInsertionPoint(int64_t at);
-    // Red (255, 0, 0) and underlined.
+    // Red (255, 0, 0) and underlined. A range of no characters is marked
+    // by a red bar at its place, until the next mark or text.
     void mark(int64_t start, int64_t length);
     // Puts `with` in place of `length` code points from `start`; the new
     // text is marked.
@@ -49,6 +51,8 @@ private:
     explicit CheckText(QPlainTextEdit* box);
 
     QPointer<QPlainTextEdit> box_;
+    // The mark of a match of no characters, once one was shown.
+    QPointer<QWidget> emptyMark_;
     std::string text_;
     DocumentPositions positions_{text_};
 };

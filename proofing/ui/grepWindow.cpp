@@ -138,6 +138,19 @@ void keepCaretLineShown(QPlainTextEdit* field)
     QObject::connect(field, &QPlainTextEdit::textChanged, field, show);
 }
 
+bool isReturnKey(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+// Whether an input method is composing text in the field: the text it
+// shows before it commits it.
+bool isComposing(const QPlainTextEdit* field)
+{
+    const QTextLayout* layout = field->textCursor().block().layout();
+    return layout && !layout->preeditAreaText().isEmpty();
+}
+
 } // namespace
 
 struct grepWindow::Pending {
@@ -203,17 +216,48 @@ grepWindow::grepWindow() : Window("grepWindow"), pending_(std::make_unique<Pendi
     w->moved = [this] { Event_Moved(); };
     w->restored = [this] { Event_Restore(); };
     w->key = [this](QKeyEvent* e) {
-        // Esc is the key of the cancel buttons: "次を検索" while it shows,
-        // else "キャンセル".
-        if (e->key() != Qt::Key_Escape)
+        // Keys that no control took. Esc is the key of the cancel buttons:
+        // "次を検索" while it shows, else "キャンセル".
+        if (e->key() == Qt::Key_Escape) {
+            if (ui_.skipButton && ui_.skipButton->isVisible())
+                skipButton_Action();
+            else
+                cancelButton_Action();
+            return true;
+        }
+        if (!isReturnKey(e))
             return false;
-        if (ui_.skipButton && ui_.skipButton->isVisible())
-            skipButton_Action();
-        else
-            cancelButton_Action();
-        return true;
+        // Return and Enter push the button that has the focus, else "置換",
+        // the default button, while it shows.
+        auto* focused = qobject_cast<QPushButton*>(widget() ? widget()->focusWidget() : nullptr);
+        if (focused && focused->isVisible() && focused->isEnabled()) {
+            focused->click();
+            return true;
+        }
+        return pushReplaceButton();
     };
     setWidget(w);
+    // The proposal is one text to accept: Tab moves on and never types a
+    // TAB (one can still be pasted), Return and Enter push "置換" unless the
+    // input method is composing text, which keeps its Return, and
+    // Shift+Return puts a line break into it.
+    ui_.replaceField->setTabChangesFocus(true);
+    onEvent(ui_.replaceField, QEvent::KeyPress, [this](QEvent* event) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        QPlainTextEdit* field = ui_.replaceField;
+        if (!field || !isReturnKey(e))
+            return false;
+        // The input method's own, should it reach the field at all: no
+        // answer, and no line break in the middle of the text it composes.
+        if (isComposing(field))
+            return true;
+        if (e->modifiers() & Qt::ShiftModifier) {
+            field->textCursor().insertBlock();
+            field->ensureCursorVisible();
+            return true;
+        }
+        return pushReplaceButton();
+    });
 
     auto click = [this](QPushButton* b, void (grepWindow::*action)()) {
         QObject::connect(b, &QPushButton::clicked, b, [this, action] { guarded([&] { (this->*action)(); }); });
@@ -428,6 +472,15 @@ void grepWindow::skipButton_Action()
     AppState& app = appState();
     app.manualCancel = true;
     app.notifyClose = true;
+}
+
+bool grepWindow::pushReplaceButton()
+{
+    QPushButton* button = ui_.replaceButton;
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }
 
 void grepWindow::replaceButton_Action()

@@ -118,6 +118,8 @@ public:
     void replaceButton_Action();
 
 private:
+    // "置換" pushed from the keyboard, while it shows; false when it does not.
+    bool pushReplaceButton();
     void schedule();
     // The palette follows the window while a candidate rule asks.
     void keepPaletteBeside();

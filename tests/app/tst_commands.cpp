@@ -282,7 +282,8 @@ private slots:
         s.app->_dicEditList_Action(2);
         DictionaryEditorWindow& editor = *s.app->dicEditWin[0];
         QVERIFY(editor.isOpen());
-        QCOMPARE(editor.Title(), std::string());
+        // Named after its dictionary, not titled as the frame window is.
+        QCOMPARE(editor.Title(), std::string("辞書 \"b.dict\" の編集"));
         QCOMPARE(editor.filePath(), std::string());
         s.app->_dicEditList_Action(3);
         DictionaryEditorWindow& other = *s.app->dicEditWin[1];

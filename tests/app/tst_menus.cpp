@@ -452,6 +452,12 @@ private slots:
         QVERIFY(w && w->widget()->isVisible());
         QCOMPARE(w->Title(), std::string("Tesvora マニュアル"));
         QVERIFY(w->shownText().find("辞書の編集") != std::string::npos);
+        // The keys that answer the confirmation window, and those that reach
+        // the editor's buttons and the preferences' pages, are told.
+        for (const char* key : {"確認ウインドウのキー", "Return", "テンキーの Enter", "「置換」", "Esc", "「次を検索」",
+                 "Shift+Return", "Shift+Tab", "ペースト", "変換中", "「新規」ボタン", "Ctrl+Tab", "Ctrl+Shift+Tab",
+                 "Ctrl+PageDown", "Ctrl+PageUp"})
+            QVERIFY2(w->shownText().find(key) != std::string::npos, key);
         s.choose("helpGrep");
         QCOMPARE(helpWindow::existing(), w);
         QCOMPARE(w->Title(), std::string("正規表現マニュアル"));
@@ -585,19 +591,37 @@ private slots:
         QVERIFY(!s.item("never.txt").Exists());
     }
 
-    void frameWindowKeepsTheFrontWindow()
+    void frameWindowInFrontServesNoWindow()
     {
         StartedShell s;
         s.choose("dicSelectedEdit");
         QApplication::processEvents();
         Window* editor = Window::front();
         QVERIFY(editor);
-        // Using the frame window's menus does not change the front window.
-        s.app->MDIWindow()->activateWindow();
-        QApplication::processEvents();
+        QVERIFY(QTest::qWaitForWindowActive(editor->widget()));
+        s.app->SetWindowModified(*editor, true);
+        const std::string dict = s.dictFolder() + "/a.dict";
+        // With the frame window in front no window is: "閉じる" and "保存"
+        // are off, and their keys leave the editor behind it as it was.
+        QWidget* frame = s.app->MDIWindow();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(!Window::front());
+        s.app->EnableMenuItems();
+        QVERIFY(!fileSave().Enabled());
+        QVERIFY(!winclose().Enabled());
+        QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(frame, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(editor->isOpen());
+        QVERIFY(s.app->IsWindowModified(*editor));
+        QCOMPARE(tv::test::readFile(dict), std::string());
+        // Back in front, the editor's commands are its own again.
+        editor->widget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor->widget()));
         QCOMPARE(Window::front(), editor);
         s.app->EnableMenuItems();
         QVERIFY(fileSave().Enabled());
+        s.app->SetWindowModified(*editor, false);
     }
 
     void recentCaptions_data()

@@ -2,12 +2,16 @@
 // rules of every kind: a rule that asks opens it expanded, the rules after it
 // that cannot match and ask nothing (set up together) bring it back to its
 // compact form, and a rule whose script is missing shows its notice over it.
-// Ctrl+. with the notice closed ends the pass.
+// Ctrl+. with the notice closed ends the pass. The keys answer a question:
+// Return and Enter push "置換" from the proposal and every control but a
+// button (a focused button takes them), Esc is "次を検索", Shift+Return puts
+// a line break into the proposal, Tab moves on.
 
 #include "support/Desktop.h"
 #include "support/Files.h"
 #include "support/Wait.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -35,6 +39,13 @@ int heightOf(const QString& id)
     const QString geometry = xdotool({QStringLiteral("getwindowgeometry"), id});
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
     return m.hasMatch() ? m.captured(2).toInt() : -1;
+}
+
+// The bytes of a file, or empty when there is none.
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -108,6 +119,68 @@ private slots:
         QVERIFY2(ended, qPrintable(tv::test::shownWindows()));
         QCOMPARE(tesvora.state(), QProcess::Running);
         QVERIFY(QDir(program.path(QStringLiteral("out"))).isEmpty());
+
+        tesvora.terminate();
+        QVERIFY(tesvora.waitForFinished(20000));
+        QCOMPARE(tesvora.exitCode(), 0);
+    }
+
+    void keysAnswerTheQuestion_data()
+    {
+        // What is typed into the window (xdotool's key names; "type:" types
+        // the text after it), from the proposal "ことを", all of it
+        // selected; the output, or nothing when the match was skipped.
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QByteArray>("output");
+        const QByteArray replaced = "これは変なことをしたという話です。\n";
+        QTest::newRow("Return") << QStringList{"Return"} << replaced;
+        QTest::newRow("the keypad's Enter") << QStringList{"KP_Enter"} << replaced;
+        QTest::newRow("Shift+Return, a line break in the proposal") << QStringList{
+            "ctrl+End", "shift+Return", "type:x", "Return"} << QByteArray("これは変なことを\nxしたという話です。\n");
+        QTest::newRow("Tab to the text, Return") << QStringList{"Tab", "Return"} << replaced;
+        QTest::newRow("Shift+Tab to the check box, Return") << QStringList{"shift+Tab", "Return"} << replaced;
+        QTest::newRow("Shift+Tab twice to 次を検索, Return")
+            << QStringList{"shift+Tab", "shift+Tab", "Return"} << QByteArray();
+        QTest::newRow("Shift+Tab three times to 置換, Space")
+            << QStringList{"shift+Tab", "shift+Tab", "shift+Tab", "space"} << replaced;
+        QTest::newRow("Esc") << QStringList{"Escape"} << QByteArray();
+    }
+
+    void keysAnswerTheQuestion()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QByteArray, output);
+        StartedProgram program(QStringLiteral("tst_pass_rules_display"));
+        QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("out")));
+        QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("config")));
+        QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("app/Dictionary")));
+        writeFile(program.path(QStringLiteral("config/Tesvora Prefs")).toStdString(),
+            preferences(program.path(QStringLiteral("out")).toStdString()));
+        writeFile(program.path(QStringLiteral("app/Dictionary/rules.dict")).toStdString(),
+            "Tesvora Dictionary,10,10,400,300,UTF8\r事([がをは])\tこと$1\t*-*-----\t\r");
+        writeFile(program.path(QStringLiteral("memo.txt")).toStdString(), "これは変な事をしたという話です。\n");
+        QVERIFY(program.start({program.path(QStringLiteral("memo.txt"))}));
+        QProcess& tesvora = program.process;
+
+        QString pass;
+        QVERIFY2(waitFor([&] {
+            const QSet<QString> found = windowsNamed(QStringLiteral("校正中"));
+            pass = found.isEmpty() ? QString() : *found.begin();
+            return !pass.isEmpty() && heightOf(pass) > 121;
+        }),
+            qPrintable(tv::test::shownWindows()));
+        QVERIFY2(activateWindow(pass), "the confirmation window did not take the focus");
+        for (const QString& key : keys) {
+            if (key.startsWith(QLatin1String("type:")))
+                xdotool({QStringLiteral("type"), key.mid(5)});
+            else
+                xdotool({QStringLiteral("key"), key});
+        }
+        // The answer ends the pass: its one match was asked about.
+        QVERIFY2(tv::test::waitForNoWindow(QStringLiteral("校正")), qPrintable(tv::test::shownWindows()));
+        const QString out = program.path(QStringLiteral("out/memo[fixed].txt"));
+        QCOMPARE(bytesOf(out), output);
+        QCOMPARE(QFile::exists(out), !output.isEmpty());
 
         tesvora.terminate();
         QVERIFY(tesvora.waitForFinished(20000));

@@ -181,8 +181,9 @@ private slots:
             QCOMPARE(l->text(), text);
         if (auto* b = qobject_cast<QAbstractButton*>(c)) {
             QCOMPARE(b->text(), text);
-            // A click leaves the focus in the field being edited.
-            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            // A click leaves the focus in the field being edited; Tab
+            // reaches the button, and Space pushes it.
+            QCOMPARE(b->focusPolicy(), Qt::TabFocus);
         }
         if (qobject_cast<QCheckBox*>(c) || qobject_cast<QPlainTextEdit*>(c))
             QVERIFY(!c->isEnabled());
@@ -925,11 +926,12 @@ private slots:
 
     void editorsOfTheSameTitleCopy()
     {
-        // Two editors on missing files share the empty title.
+        // Two editors of one title (a drag names its list by its window's
+        // title): only the drag's own list makes a move.
         StartedShell s(QStringList{});
         Editor x(s, "gone1.dict");
         Editor y(s, "gone2.dict");
-        QCOMPARE(x.e->Title(), y.e->Title());
+        y.e->setTitle(x.e->Title());
         x.e->rules().appendRule({"X", "", "--------", ""});
         y.e->rules().appendRule({"Y", "", "--------", ""});
         x.e->setListIndex(0);
@@ -986,21 +988,29 @@ private slots:
         QCOMPARE(readFile(s.dictFolder() + "/a.dict"), bytes);
     }
 
+    // A frame without a size shows the minimum size; one off every screen
+    // keeps its size, on the primary screen.
     void unplaceableFrameShowsTheMinimum_data()
     {
         QTest::addColumn<QString>("numbers");
-        QTest::newRow("degenerate") << "10,10,0,0";
-        QTest::newRow("off every screen") << "-30000,-30000,600,400";
+        QTest::addColumn<QSize>("content"); // (0, 0): the minimum
+        QTest::newRow("degenerate") << "10,10,0,0" << QSize();
+        QTest::newRow("off every screen") << "-30000,-30000,600,400" << QSize(600, 400);
+        QTest::newRow("off every screen, the default size") << "-30000,-30000,573,502" << QSize(573, 502);
     }
     void unplaceableFrameShowsTheMinimum()
     {
         QFETCH(QString, numbers);
+        QFETCH(QSize, content);
         StartedShell s;
         const std::string bytes = rulesFile({"a\tb"}, "Tesvora Dictionary," + numbers.toStdString() + ",UTF8");
         writeFile(s.dictFolder() + "/a.dict", bytes);
         Editor ed(s, "a.dict");
-        QCOMPARE(ed.e->widget()->size(), ed.e->widget()->minimumSize());
-        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().intersects(ed.e->widget()->geometry()));
+        if (content.isEmpty())
+            QCOMPARE(ed.e->widget()->size(), ed.e->widget()->minimumSize());
+        else
+            QCOMPARE(contentOf(*ed.e).size(), content);
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(ed.e->widget()->geometry()));
         // The file keeps its numbers until the next save.
         QCOMPARE(readFile(s.dictFolder() + "/a.dict"), bytes);
     }

@@ -3,7 +3,10 @@
 // comes back where the file's header put it (no drift by the title bar); a
 // real drag of a rule within the list moves it once. The notice on a
 // malformed dictionary stands above its editor; a frame stored above the
-// screen's top leaves the title bar on the screen.
+// screen's top leaves the title bar on the screen, and one off every screen
+// keeps its size. Tab reaches "新規" and Space pushes it; with the frame
+// window in front Ctrl+S and Ctrl+W leave the editor behind it alone; an
+// editor whose file has gone is named after its dictionary.
 
 #include "support/Desktop.h"
 
@@ -77,26 +80,34 @@ QList<qulonglong> stacking()
 }
 
 // A window's place on the screen, its frame's title bar included: the
-// window's own top less the height the window manager's frame adds above it.
+// window's own top left (where the X server has it: xdotool's position
+// already counts the frame in) less what the window manager's frame adds
+// above it and left of it.
 QPoint framedTopLeft(const QString& id)
 {
-    int x = 0, y = 0;
-    const QStringList lines = xdotool({"getwindowgeometry", id}).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const QString t = line.trimmed();
-        if (t.startsWith(QStringLiteral("Position:"))) {
-            const QStringList xy = t.mid(9).trimmed().section(QLatin1Char(' '), 0, 0).split(QLatin1Char(','));
-            x = xy.value(0).toInt();
-            y = xy.value(1).toInt();
-        }
-    }
+    const QPoint client = windowOrigin(id);
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
     xprop.waitForFinished(20000);
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
     const QStringList extents
         = QString::fromUtf8(xprop.readAllStandardOutput()).section(QLatin1Char('='), 1).split(QLatin1Char(','));
-    return QPoint(x - extents.value(0).trimmed().toInt(), y - extents.value(2).trimmed().toInt());
+    if (extents.size() != 4)
+        return QPoint(-1, -1); // not framed yet
+    return QPoint(client.x() - extents.value(0).trimmed().toInt(), client.y() - extents.value(2).trimmed().toInt());
+}
+
+// The size of the window's client area, as the X server says.
+QSize sizeOf(const QString& id)
+{
+    for (const QString& line : xdotool({"getwindowgeometry", id}).split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QStringLiteral("Geometry:"))) {
+            const QStringList wh = t.mid(9).trimmed().split(QLatin1Char('x'));
+            return QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        }
+    }
+    return {};
 }
 
 // Ends the program however the test ends.
@@ -251,6 +262,120 @@ private slots:
         const QString transient = QString::fromUtf8(xprop.readAllStandardOutput());
         QVERIFY2(transient.contains(QStringLiteral("0x") + QString::number(editor.toULongLong(), 16)),
             qPrintable(transient));
+        run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
+    }
+
+    // The first rule of a new dictionary, added with the keys alone: Tab
+    // reaches "新規" (the fields and boxes are off without a rule), Space
+    // pushes it, and the new rule's search text is typed and saved.
+    void newRuleWithTheKeys()
+    {
+        EditorOnScreen run;
+        run.open("Tesvora Dictionary,200,150,600,420,UTF8\r");
+        if (QTest::currentTestFailed())
+            return;
+        const QString editor = run.editor;
+        QVERIFY2(activateWindow(editor), "the editor did not take the focus");
+        const QString savedTitle = windowTitle(editor);
+        // The list and the button are all the Tab chain holds: within two
+        // Tabs the button has the focus.
+        bool added = false;
+        for (int i = 0; i < 3 && !added; ++i) {
+            xdotool({"key", "Tab"});
+            xdotool({"key", "space"});
+            added = waitForTitle(editor, savedTitle + QLatin1Char('*'), 3000);
+        }
+        QVERIFY2(added, "no rule was added");
+        xdotool({"type", "--delay", "50", "abc"});
+        xdotool({"key", "ctrl+s"});
+        const QByteArray saved = "Tesvora Dictionary,200,150,600,420,UTF8\rabc\t\t--------\t\r";
+        QVERIFY2(fileBecomes(run.dict(), saved), readAll(run.dict()).constData());
+        run.program.process.terminate();
+        QVERIFY(run.program.process.waitForFinished(20000));
+    }
+
+    // With the small frame window in front no window is: "保存" and
+    // "閉じる" are off and their keys write nothing and close nothing of the
+    // editor behind it.
+    void frameWindowInFrontSavesNothing()
+    {
+        const QByteArray bytes = "Tesvora Dictionary,200,150,600,420,UTF8\rK\tk\t--------\tc\r";
+        EditorOnScreen run;
+        run.open(bytes);
+        if (QTest::currentTestFailed())
+            return;
+        const QString editor = run.editor, frame = run.frame;
+        QVERIFY2(activateWindow(editor), "the editor did not take the focus");
+        const QString changedTitle = windowTitle(editor) + QLatin1Char('*');
+        // An unsaved change: "新規" clicked (content 10, 40, below the menu bar).
+        xdotool({"mousemove", "--window", editor, "45", "75"});
+        xdotool({"click", "1"});
+        QVERIFY2(waitForTitle(editor, changedTitle), qPrintable(windowTitle(editor)));
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
+        xdotool({"key", "ctrl+s"});
+        xdotool({"key", "ctrl+w"});
+        // "選択中の辞書" brings the editor forward: the keys before it have
+        // been taken by then.
+        xdotool({"key", "ctrl+e"});
+        QVERIFY2(waitFor([&] { return xdotool({"getwindowfocus"}) == editor; }, 20000, tv::test::kDesktopPollMs),
+            qPrintable(tv::test::shownWindows()));
+        QCOMPARE(windowTitle(editor), changedTitle);
+        QCOMPARE(readAll(run.dict()), bytes);
+        QCOMPARE(windowsNamed(QStringLiteral("^Tesvora$")), QSet<QString>{frame});
+        run.program.process.kill();
+        QVERIFY(run.program.process.waitForFinished(20000));
+    }
+
+    // The dictionary's file gone before its editor opens: the editor is
+    // named after it, not titled as the frame window is.
+    void editorOfAVanishedFileIsNamed()
+    {
+        StartedProgram program{QStringLiteral("tst_dicedit_display")};
+        Running running{program.process};
+        QVERIFY(QDir().mkpath(program.path(QStringLiteral("app/Dictionary"))));
+        const QString dict = program.path(QStringLiteral("app/Dictionary/a.dict"));
+        writeAll(dict, "K\tk\t--------\t\r");
+        QVERIFY(program.start());
+        const QString frame = waitForWindow(QStringLiteral("^Tesvora$"));
+        QVERIFY2(!frame.isEmpty(), "the program's frame window did not show");
+        QVERIFY(QFile::remove(dict));
+        QVERIFY2(activateWindow(frame), "the frame window did not take the focus");
+        xdotool({"key", "ctrl+e"});
+        const QString editor = waitForWindow(QStringLiteral("a\\.dict"));
+        QVERIFY2(!editor.isEmpty(), qPrintable(tv::test::shownWindows()));
+        QCOMPARE(windowTitle(editor), QStringLiteral("辞書 \"a.dict\" の編集"));
+        QCOMPARE(windowsNamed(QStringLiteral("^Tesvora$")), QSet<QString>{frame});
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(20000));
+    }
+
+    // A frame stored off every screen comes back at its size, whole on the
+    // screen, its title bar too.
+    void frameOffEveryScreenKeepsItsSize()
+    {
+        EditorOnScreen run;
+        run.open("Tesvora Dictionary,-30000,-30000,573,502,UTF8\rK\tk\t--------\t\r");
+        if (QTest::currentTestFailed())
+            return;
+        const QString editor = run.editor;
+        QPoint place;
+        QSize size;
+        QVERIFY2(waitFor(
+                     [&] {
+                         place = framedTopLeft(editor);
+                         size = sizeOf(editor);
+                         return place.x() >= 0 && place.y() >= 0 && size.height() >= 502;
+                     },
+                     10000),
+            qPrintable(QStringLiteral("the editor's frame stands at %1,%2, %3 x %4")
+                           .arg(place.x())
+                           .arg(place.y())
+                           .arg(size.width())
+                           .arg(size.height())));
+        // The menu bar above the content: the window is that much higher.
+        QCOMPARE(size.width(), 573);
+        QVERIFY(size.height() < 502 + 60);
         run.program.process.terminate();
         QVERIFY(run.program.process.waitForFinished(20000));
     }

@@ -54,7 +54,6 @@ private slots:
     void saveFailureIsReported();
     void placeableFrame_data();
     void placeableFrame();
-    void frameNumbersAtTheEnds();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -244,42 +243,28 @@ void TestDictionaryFile::placeableFrame_data()
 {
     QTest::addColumn<QRect>("frame");
     QTest::addColumn<bool>("placeable");
-    // Two screens side by side: 0..1919 and 1920..3199 wide.
-    QTest::newRow("on the first screen") << QRect(40, 60, 573, 502) << true;
-    QTest::newRow("on the second screen") << QRect(2000, 100, 573, 502) << true;
-    QTest::newRow("across both") << QRect(1800, 100, 573, 502) << true;
+    // A frame with a size places the window wherever it lies: held to the
+    // screens, it keeps that size where it fits.
+    QTest::newRow("on a screen") << QRect(40, 60, 573, 502) << true;
     QTest::newRow("partly above") << QRect(100, -400, 573, 502) << true;
     QTest::newRow("smaller than the minimum") << QRect(10, 10, 100, 50) << true;
+    QTest::newRow("off every screen") << QRect(-30000, -30000, 573, 502) << true;
+    QTest::newRow("at the ends of int") << QRect(2147483000, -2147483647 - 1, 573, 502) << true;
     QTest::newRow("no size (a 0-byte file's header)") << QRect(0, 0, 0, 0) << false;
     QTest::newRow("no height") << QRect(10, 10, 573, 0) << false;
     QTest::newRow("negative width") << QRect(10, 10, -573, 502) << false;
-    QTest::newRow("right of every screen") << QRect(3200, 100, 573, 502) << false;
-    QTest::newRow("below every screen") << QRect(100, 1200, 573, 502) << false;
-    QTest::newRow("left, touching the edge") << QRect(-573, 100, 573, 502) << false;
 }
 
 void TestDictionaryFile::placeableFrame()
 {
     QFETCH(QRect, frame);
     QFETCH(bool, placeable);
-    const QList<QRect> screens = {QRect(0, 0, 1920, 1200), QRect(1920, 0, 1280, 1024)};
     const DictionaryFrame stored{frame.x(), frame.y(), frame.width(), frame.height()};
-    QCOMPARE(isPlaceableFrame(stored, screens), placeable);
-    QVERIFY(!isPlaceableFrame(stored, {}));
+    QCOMPARE(hasFrameSize(stored), placeable);
     if (frame.width() > 0 && frame.height() > 0) {
         QCOMPARE(geometryOfFrame(stored), frame);
         QCOMPARE(frameOfGeometry(frame), stored);
     }
-}
-
-void TestDictionaryFile::frameNumbersAtTheEnds()
-{
-    // A header's numbers saturate at the ends of int; they must not overflow.
-    const QList<QRect> screens = {QRect(0, 0, 1920, 1200)};
-    QVERIFY(!isPlaceableFrame({2147483647, 2147483647, 2147483647, 2147483647}, screens));
-    QVERIFY(!isPlaceableFrame({2147483000, 0, 2147483647, 500}, screens));
-    QVERIFY(isPlaceableFrame({-1000000, -1000000, 2147483647, 2147483647}, screens));
-    QVERIFY(!isPlaceableFrame({-2147483647 - 1, 0, 2147483647, 500}, screens));
 }
 
 QTEST_GUILESS_MAIN(TestDictionaryFile)

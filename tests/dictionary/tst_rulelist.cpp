@@ -560,8 +560,8 @@ void TestRuleList::copyBetweenEditors()
 
 void TestRuleList::copyBetweenEditorsOfTheSameTitle()
 {
-    // Two editors on missing files both have the empty title, as "A.dict" and
-    // "a.dict" differ by case alone: only the drag's own list makes a move.
+    // Two editors whose titles read alike, as those of "A.dict" and "a.dict",
+    // which differ by case alone: only the drag's own list makes a move.
     RuleListModel x;
     x.setRules(namedRules("KLMN"));
     QItemSelectionModel xSelection(&x);

@@ -17,6 +17,8 @@ class TestScreens : public QObject {
 private slots:
     void held_data();
     void held();
+    void heldWithItsDecoration_data();
+    void heldWithItsDecoration();
     void noScreens();
     void theScreensThereAre();
 };
@@ -52,6 +54,33 @@ void TestScreens::held()
     for (const QRect& a : areas)
         inside = inside || a.contains(held);
     QVERIFY(inside);
+}
+
+void TestScreens::heldWithItsDecoration_data()
+{
+    QTest::addColumn<StoredFrame>("frame");
+    QTest::addColumn<QRect>("expected");
+    // A title bar 24 high and borders 2 wide round the window: what is held
+    // is the window with them, so the title bar stays on the screen too.
+    QTest::newRow("inside") << StoredFrame{100, 80, 400, 500} << QRect(100, 80, 400, 500);
+    QTest::newRow("above the top") << StoredFrame{100, -300, 400, 500} << QRect(100, 24, 400, 500);
+    QTest::newRow("at the top") << StoredFrame{100, 0, 400, 500} << QRect(100, 24, 400, 500);
+    QTest::newRow("left of the left edge") << StoredFrame{-50, 80, 400, 500} << QRect(2, 80, 400, 500);
+    QTest::newRow("hanging over the bottom") << StoredFrame{100, 600, 400, 300} << QRect(100, 466, 400, 300);
+    QTest::newRow("as tall as the screen") << StoredFrame{0, 0, 400, 768} << QRect(2, 24, 400, 742);
+    QTest::newRow("off every screen, its size kept")
+        << StoredFrame{-30000, -30000, 573, 502} << QRect(225, 144, 573, 502);
+}
+
+void TestScreens::heldWithItsDecoration()
+{
+    QFETCH(StoredFrame, frame);
+    QFETCH(QRect, expected);
+    const QRect area(0, 0, 1024, 768);
+    const QMargins decoration(2, 24, 2, 2);
+    const QRect held = holdToAreas({area}, frame, QSize(300, 200), decoration);
+    QCOMPARE(held, expected);
+    QVERIFY(area.contains(held.marginsAdded(decoration)));
 }
 
 void TestScreens::noScreens()

@@ -281,6 +281,24 @@ private slots:
             QCOMPARE(pageHeight(page), height);
     }
 
+    void pageTurnedByTheKeys_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("turned");
+        QTest::newRow("next") << 0 << 1 << 1;
+        QTest::newRow("next after the last: the first") << 4 << 1 << 0;
+        QTest::newRow("before") << 3 << -1 << 2;
+        QTest::newRow("before the first: the last") << 0 << -1 << 4;
+    }
+    void pageTurnedByTheKeys()
+    {
+        QFETCH(int, page);
+        QFETCH(int, step);
+        QFETCH(int, turned);
+        QCOMPARE(pageAfter(page, step), turned);
+    }
+
     void loadDefaults()
     {
         AppState app;

@@ -5,6 +5,7 @@
 // has the focus through a menu, a pop-up and a page switch.
 
 #include "preferences/PrefWindows.h"
+#include "preferences/core/PreferenceValues.h"
 #include "preferences/ui/prefWindow.h"
 
 #include "app/ShellFixture.h"
@@ -187,6 +188,45 @@ private slots:
             QCOMPARE(box->currentText(), textBefore);
         }
         QVERIFY(!FolderItem::fromPath(s.prefsPath()).Exists());
+        w->Close();
+    }
+
+    void keysTurnThePages_data()
+    {
+        // Keys given in turn (xdotool's names), from page 0, and the page
+        // each one leaves shown.
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("Ctrl+Tab through every page and round")
+            << QStringList(6, QStringLiteral("ctrl+Tab")) << QList<int>{1, 2, 3, 4, 0, 1};
+        QTest::newRow("Ctrl+Shift+Tab back round")
+            << QStringList{"ctrl+shift+Tab", "ctrl+shift+Tab", "ctrl+Tab"} << QList<int>{4, 3, 4};
+        QTest::newRow("Ctrl+PageDown and Ctrl+PageUp") << QStringList{"ctrl+Next", "ctrl+Next", "ctrl+Prior",
+            "ctrl+Prior", "ctrl+Prior"} << QList<int>{1, 2, 1, 0, 4};
+    }
+    // Each page as its toolbar button shows it, the window's height by the
+    // page rule, whichever control has the focus.
+    void keysTurnThePages()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QList<int>, shown);
+        StartedShell s;
+        QPointer<prefWindow> w = openOnPage(s, "grep");
+        QVERIFY(w);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            key(keys[i]);
+            QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), shown[i], kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(w->pageArea()->height(), pageHeight(shown[i]), kWait);
+            // A control of the page shown takes the focus, a field or a
+            // pop-up: the keys are the window's wherever the focus is.
+            for (QWidget* c : w->pageArea()->findChildren<QWidget*>())
+                if (c->isVisible() && (c->focusPolicy() & Qt::TabFocus)
+                    && (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c))) {
+                    c->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+        }
+        QVERIFY(w->isOpen());
         w->Close();
     }
 

@@ -19,10 +19,12 @@
 
 #include "support/Wait.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -82,6 +84,10 @@ private slots:
     void eachProposalShowsFromItsFirstLine();
     void fieldShowsTheLineOfItsCaret_data();
     void fieldShowsTheLineOfItsCaret();
+    void keysAnswer_data();
+    void keysAnswer();
+    void returnWhileComposingIsTheInputMethods();
+    void tabIsPastedNotTyped();
     void minimisedWindowComesBack();
     void stopConfirmingForTheRestOfARule();
     void cancelWhileAMatchIsShown();
@@ -253,7 +259,7 @@ void TestInteractive::confirming()
 void TestInteractive::replacementAsProposedOrTyped_data()
 {
     // The rule's replacement as stored, what is typed over the proposal
-    // (nothing: accepted as proposed; "\n" stands for Return), and the
+    // (nothing: accepted as proposed; "\n" stands for Shift+Return), and the
     // output. A no-break space, U+2028 and U+2029 reach the output as they
     // are; only a line break becomes the file's line end.
     QTest::addColumn<QByteArray>("replacement");
@@ -282,7 +288,7 @@ void TestInteractive::replacementAsProposedOrTyped()
     const QStringList pieces = typed.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i)
-            QTest::keyClick(field(), Qt::Key_Return);
+            QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(field(), pieces[i]);
     }
     click("replaceButton");
@@ -306,7 +312,7 @@ void TestInteractive::eachProposalShowsFromItsFirstLine()
         QCOMPARE(field()->textCursor().selectedText(), QStringLiteral("x\u2029y"));
         if (i == 0) {
             QTest::keyClick(field(), Qt::Key_End, Qt::ControlModifier);
-            QTest::keyClick(field(), Qt::Key_Return);
+            QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
             QTest::keyClicks(field(), "z");
         }
         click("replaceButton");
@@ -318,13 +324,13 @@ void TestInteractive::eachProposalShowsFromItsFirstLine()
 void TestInteractive::fieldShowsTheLineOfItsCaret_data()
 {
     // The rule's replacement as stored, and whether the caret goes to the
-    // proposal's end before Return.
+    // proposal's end before Shift+Return.
     QTest::addColumn<QByteArray>("replacement");
     QTest::addColumn<bool>("atEnd");
-    QTest::newRow("Return over the proposal") << QByteArray("b") << false;
-    QTest::newRow("Return after the proposal") << QByteArray("b") << true;
-    QTest::newRow("Return over a proposal of two lines") << QByteArray("x\\ry") << false;
-    QTest::newRow("Return after a proposal of two lines") << QByteArray("x\\ry") << true;
+    QTest::newRow("Shift+Return over the proposal") << QByteArray("b") << false;
+    QTest::newRow("Shift+Return after the proposal") << QByteArray("b") << true;
+    QTest::newRow("Shift+Return over a proposal of two lines") << QByteArray("x\\ry") << false;
+    QTest::newRow("Shift+Return after a proposal of two lines") << QByteArray("x\\ry") << true;
 }
 
 void TestInteractive::fieldShowsTheLineOfItsCaret()
@@ -341,7 +347,7 @@ void TestInteractive::fieldShowsTheLineOfItsCaret()
     const QString proposal = field()->toPlainText();
     if (atEnd)
         QTest::keyClick(field(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(field(), Qt::Key_Return);
+    QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(field()->verticalScrollBar()->value(), caretLine(field()));
     QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(field()->toPlainText(), proposal);
@@ -352,6 +358,100 @@ void TestInteractive::fieldShowsTheLineOfItsCaret()
     click("skipButton");
     QVERIFY(passEnded());
     QCOMPARE(output("memo[fixed].txt"), proposal.toStdString() + "-a\n");
+}
+
+void TestInteractive::keysAnswer_data()
+{
+    // Keys given in turn to the control that has the focus (the proposal,
+    // all of it selected, at first): Return, Enter (the keypad's),
+    // ShiftReturn, Tab, Backtab (Shift+Tab), Escape, End, a letter typed.
+    // The output, empty when the match was skipped.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QByteArray>("result");
+    const QByteArray replaced = "これは変なことをしたという話です。\n";
+    QTest::newRow("Return in the proposal") << QStringList{"Return"} << replaced;
+    QTest::newRow("the keypad's Enter") << QStringList{"Enter"} << replaced;
+    QTest::newRow("Shift+Return is a line break")
+        << QStringList{"End", "ShiftReturn", "x", "Return"} << QByteArray("これは変なことを\nxしたという話です。\n");
+    QTest::newRow("Tab to the text, then Return") << QStringList{"Tab", "Return"} << replaced;
+    QTest::newRow("Shift+Tab to the check box, then Return") << QStringList{"Backtab", "Return"} << replaced;
+    QTest::newRow("a focused button takes Return") << QStringList{"Backtab", "Backtab", "Return"} << QByteArray();
+    QTest::newRow("a focused button takes Space") << QStringList{"Backtab", "Backtab", "Space"} << QByteArray();
+    QTest::newRow("Esc skips") << QStringList{"Escape"} << QByteArray();
+}
+
+void TestInteractive::keysAnswer()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QByteArray, result);
+    dictionary("事([がをは])\tこと$1\t*-*-----\t\r");
+    queue("memo.txt", "これは変な事をしたという話です。\n");
+    start();
+    QVERIFY(asked());
+    QVERIFY(QTest::qWaitForWindowActive(window().widget()));
+    QCOMPARE(QApplication::focusWidget(), field());
+    const std::pair<const char*, std::pair<Qt::Key, Qt::KeyboardModifiers>> named[]
+        = {{"Return", {Qt::Key_Return, Qt::NoModifier}}, {"Enter", {Qt::Key_Enter, Qt::KeypadModifier}},
+            {"ShiftReturn", {Qt::Key_Return, Qt::ShiftModifier}}, {"Tab", {Qt::Key_Tab, Qt::NoModifier}},
+            {"Backtab", {Qt::Key_Backtab, Qt::ShiftModifier}}, {"Escape", {Qt::Key_Escape, Qt::NoModifier}},
+            {"End", {Qt::Key_End, Qt::ControlModifier}}, {"Space", {Qt::Key_Space, Qt::NoModifier}}};
+    for (const QString& k : keys) {
+        QWidget* to = QApplication::focusWidget();
+        QVERIFY(to);
+        bool sent = false;
+        for (const auto& [name, key] : named)
+            if (k == QLatin1String(name)) {
+                QTest::keyClick(to, key.first, key.second);
+                sent = true;
+            }
+        if (!sent)
+            QTest::keyClicks(to, k);
+    }
+    QVERIFY(passEnded());
+    QCOMPARE(QByteArray::fromStdString(output("memo[fixed].txt")), result);
+    QCOMPARE(outputExists("memo[fixed].txt"), !result.isEmpty());
+    QVERIFY(!QByteArray::fromStdString(output("memo[fixed].txt")).contains('\t'));
+}
+
+void TestInteractive::returnWhileComposingIsTheInputMethods()
+{
+    // An input method composing text in the proposal keeps its Return: the
+    // question stays until the text is committed and Return comes again.
+    dictionary("事([がをは])\tこと$1\t*-*-----\t\r");
+    queue("memo.txt", "これは変な事をしたという話です。\n");
+    start();
+    QVERIFY(asked());
+    QTest::keyClick(field(), Qt::Key_End, Qt::ControlModifier);
+    QInputMethodEvent composing(QStringLiteral("も"), {});
+    QApplication::sendEvent(field(), &composing);
+    QTest::keyClick(field(), Qt::Key_Return);
+    QVERIFY(!app_->notifyClose);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("も"));
+    QApplication::sendEvent(field(), &committed);
+    QVERIFY(!app_->notifyClose);
+    QTest::keyClick(field(), Qt::Key_Return);
+    QVERIFY(passEnded());
+    QCOMPARE(
+        QByteArray::fromStdString(output("memo[fixed].txt")), QByteArray("これは変なことをもしたという話です。\n"));
+}
+
+void TestInteractive::tabIsPastedNotTyped()
+{
+    // Tab never types a TAB into the proposal; a pasted one stays.
+    dictionary("事([がをは])\tこと$1\t*-*-----\t\r");
+    queue("memo.txt", "これは変な事をしたという話です。\n");
+    start();
+    QVERIFY(asked());
+    QTest::keyClick(field(), Qt::Key_Tab);
+    QCOMPARE(field()->toPlainText(), QStringLiteral("ことを"));
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_End, Qt::ControlModifier);
+    field()->insertPlainText(QStringLiteral("\t"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    QVERIFY(passEnded());
+    QCOMPARE(
+        QByteArray::fromStdString(output("memo[fixed].txt")), QByteArray("これは変なことを\tしたという話です。\n"));
 }
 
 void TestInteractive::minimisedWindowComesBack()

@@ -4,7 +4,7 @@
 // previewed candidate stays in sight; the palette stays through the window
 // manager's close and has the keys again after a restore; the real save
 // dialog opens in the source's folder; the progress bar without a maximum is
-// an empty groove.
+// an empty groove; a match of no characters shows where it stands.
 
 #include "app/core/AppState.h"
 #include "platform/ui/Controls.h"
@@ -25,6 +25,7 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -74,6 +75,22 @@ QRect matchOnScreen(QPlainTextEdit* box, int64_t start, int64_t length)
     at.setPosition(static_cast<int>(range.end));
     const QRect last = box->cursorRect(at);
     return QRect(box->viewport()->mapToGlobal(first.topLeft()), box->viewport()->mapToGlobal(last.bottomRight()));
+}
+
+// Pure red pixels in the widget as shown, within the rectangle (all of it
+// when the rectangle is null).
+int redPixels(QWidget* w, const QRect& within)
+{
+    const QImage shown = w->grab().toImage();
+    const QRect area = within.isNull() ? shown.rect() : within.intersected(shown.rect());
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                ++red;
+        }
+    return red;
 }
 
 QString describe(const QRect& r)
@@ -304,6 +321,66 @@ private slots:
         QVERIFY(!chosen);
         QCOMPARE(folder, dir.filePath(QStringLiteral("in")));
         QCOMPARE(file, dir.filePath(QStringLiteral("in/memo[fixed].txt")));
+    }
+
+    void emptyMatchShowsWhereItStands_data()
+    {
+        // The text and where the empty match stands in it, before that
+        // character (0-based).
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        QTest::newRow("before Z, mid-line") << QStringLiteral("ABZCD\r") << 2;
+        QTest::newRow("at the start of the text") << QStringLiteral("ZABC\r") << 0;
+        QTest::newRow("at the end of a line") << QStringLiteral("ABC\rZZZ\r") << 3;
+        QTest::newRow("on the second line") << QStringLiteral("日本語の文\r変なZです\r") << 8;
+        QString lines;
+        for (int i = 0; i < 60; ++i)
+            lines += QStringLiteral("行 %1 の文\r").arg(i, 2, 10, QLatin1Char('0'));
+        QTest::newRow("line 40 of 60, scrolled to") << lines << int(lines.indexOf(QStringLiteral("行 40")) + 2);
+    }
+
+    void emptyMatchShowsWhereItStands()
+    {
+        // A rule matching the empty string ((?=Z), option 8) asks about a
+        // place with no characters to colour: a red mark stands there, in
+        // the text box as the screen shows it, and goes with the next match.
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        state_->isSelectRep = false;
+        view_ = std::make_unique<GrepWindowView>();
+        view_->openGrepWindow();
+        view_->showGrepWindow();
+        grepWindow& g = *grepWindow::openInstance();
+        QVERIFY(QTest::qWaitForWindowExposed(g.widget()));
+        view_->loadCheckText(text.toStdString());
+        view_->grepWindowOpen(true);
+        auto* box = g.controlAs<QPlainTextEdit>("checkTextBox");
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(redPixels(box->viewport(), QRect()), 0);
+        view_->markMatch(at, "");
+        view_->offerReplacement("");
+        // Where the place stands in the box: the mark lies there, and only
+        // there.
+        QTextCursor c(box->document());
+        c.setPosition(static_cast<int>(CheckText::of(box).documentRange(at, 0).start));
+        const QRect place = box->cursorRect(c).adjusted(-3, 0, 3, 0);
+        QTRY_VERIFY2(redPixels(box->viewport(), place) >= place.height(),
+            qPrintable(
+                QStringLiteral("%1 red pixels at %2").arg(redPixels(box->viewport(), place)).arg(describe(place))));
+        QCOMPARE(redPixels(box->viewport(), QRect()), redPixels(box->viewport(), place));
+        // Scrolled by the user, the mark stays with its place.
+        if (QScrollBar* bar = box->verticalScrollBar(); bar->maximum() > 0) {
+            bar->setValue(bar->value() < bar->maximum() ? bar->value() + 1 : bar->value() - 1);
+            const QRect moved = box->cursorRect(c).adjusted(-3, 0, 3, 0);
+            QVERIFY(moved != place);
+            QTRY_VERIFY(redPixels(box->viewport(), moved) >= moved.height());
+            QCOMPARE(redPixels(box->viewport(), QRect()), redPixels(box->viewport(), moved));
+        }
+        // The next match, of characters elsewhere, is marked by its colour
+        // alone: the mark has gone from the place.
+        const int next = at == 0 ? 2 : 0;
+        view_->markMatch(next, text.mid(next, 1).toStdString());
+        QTRY_COMPARE(redPixels(box->viewport(), place), 0);
     }
 
     void progressWithoutAMaximumIsBusy()
