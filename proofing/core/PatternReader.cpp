@@ -247,6 +247,34 @@ size_t skipTo(std::string_view p, size_t i, char c)
     return j == std::string_view::npos ? p.size() : j + 1;
 }
 
+// Every spelling of a look-behind's opening in a text, whatever stands
+// around it.
+uint32_t lookBehindSpellings(std::string_view text)
+{
+    static constexpr std::string_view spellings[] = {"(?<=", "(?<!", "(?<*", "(*plb:", "(*nlb:", "(*naplb:",
+        "(*positive_lookbehind:", "(*negative_lookbehind:", "(*non_atomic_positive_lookbehind:"};
+    uint32_t count = 0;
+    for (std::string_view spelling : spellings)
+        for (size_t at = text.find(spelling); at != std::string_view::npos; at = text.find(spelling, at + 1))
+            ++count;
+    return count;
+}
+
+// The names of assertions and groups written "(*name:": whether one is a
+// look-behind, or nothing for a name this reader does not know.
+std::optional<bool> namedLookBehind(std::string_view name)
+{
+    static constexpr std::string_view behind[]
+        = {"plb", "nlb", "naplb", "positive_lookbehind", "negative_lookbehind", "non_atomic_positive_lookbehind"};
+    static constexpr std::string_view others[] = {"pla", "nla", "napla", "positive_lookahead", "negative_lookahead",
+        "non_atomic_positive_lookahead", "atomic", "sr", "asr", "script_run", "atomic_script_run"};
+    if (std::ranges::find(behind, name) != std::end(behind))
+        return true;
+    if (std::ranges::find(others, name) != std::end(others))
+        return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool optionAfter(std::string_view letters, char option, bool before)
@@ -681,6 +709,31 @@ bool callsGroup(std::string_view pattern)
             return true;
     }
     return false;
+}
+
+uint32_t lookBehindsIn(std::string_view pattern)
+{
+    PatternReader reader(pattern);
+    uint32_t count = 0;
+    for (PatternItem it = reader.next(); it.kind != Kind::End; it = reader.next()) {
+        if (it.kind != Kind::Open)
+            continue;
+        const std::string_view spelled = pattern.substr(it.from, it.to - it.from);
+        std::optional<bool> behind = false;
+        if (it.group == Group::Look || it.group == Group::NonAtomicLook)
+            behind = spelled.starts_with("(?<");
+        else if (it.group == Group::NamedVerb)
+            behind = namedLookBehind(spelled.substr(2, spelled.size() - 3));
+        else if (it.group == Group::Unknown)
+            behind = std::nullopt;
+        // PCRE2 may read what follows a form unknown here otherwise than this
+        // reader does.
+        if (!behind)
+            return count + 1 + lookBehindSpellings(pattern.substr(it.to));
+        if (*behind)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace tv

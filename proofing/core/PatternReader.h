@@ -7,7 +7,8 @@
 // items decides what it follows: the rule filter's factor analysis and its
 // longest-match reading give up on much, the rewrite that drops lazy markers
 // copies every item but those markers, the rewrite that makes a pattern's
-// line ends the text's changes only the items that spell a line end.
+// line ends the text's changes only the items that spell a line end, the
+// count of look-behinds counts the groups that open one.
 
 #include <cstddef>
 #include <cstdint>
@@ -152,6 +153,13 @@ inline std::optional<uint32_t> characterOf(const PatternItem& item)
 // (?R), (?1), (?-1), (?&name), (?P>name), \g<name>, \g'1'. Back references
 // ((?P=name), \1, \g{1}) are no calls.
 bool callsGroup(std::string_view pattern);
+
+// How many look-behinds a pattern holds, never fewer than PCRE2 reads: a
+// nested one reaches back over the sum of those on its way. One escaped,
+// quoted, in a class or in a comment is no look-behind; from a form this
+// reader does not know on, every spelling of one counts, wherever it stands,
+// and that form too.
+uint32_t lookBehindsIn(std::string_view pattern);
 
 // Whether the option of letter `option` is on after option letters such as
 // "i", "-x", "^i", when it was `before`.

@@ -364,19 +364,6 @@ constexpr uint32_t compileFlags(const RegExOptions& o)
         | (o.DotMatchAll ? PCRE2_DOTALL : 0u) | (o.Greedy ? 0u : PCRE2_UNGREEDY);
 }
 
-// How many look-behinds the pattern's text holds at the most: every spelling
-// of one is counted, also where it is escaped or quoted.
-uint32_t lookBehindsIn(std::string_view pattern)
-{
-    static constexpr std::string_view spellings[] = {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(*naplb:",
-        "(*positive_lookbehind:", "(*negative_lookbehind:", "(*non_atomic_positive_lookbehind:"};
-    uint32_t count = 0;
-    for (std::string_view spelling : spellings)
-        for (size_t at = pattern.find(spelling); at != std::string_view::npos; at = pattern.find(spelling, at + 1))
-            ++count;
-    return count;
-}
-
 // The pattern compiled with `flags` in `context`; throws RegExException when
 // it does not compile.
 std::unique_ptr<Compiled> compilePattern(const std::string& pattern, uint32_t flags, pcre2_compile_context* context)

@@ -5,7 +5,12 @@
 
 #include <QTest>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Text.h"
 #include "proofing/core/PatternReader.h"
@@ -98,6 +103,48 @@ std::string items(std::string_view p)
     return at == p.size() ? out : "ends at " + std::to_string(at);
 }
 
+// The openings of a look-behind, short and by name.
+constexpr std::string_view lookBehindOpenings[] = {"(?<=", "(?<!", "(?<*", "(*plb:", "(*nlb:", "(*naplb:",
+    "(*positive_lookbehind:", "(*negative_lookbehind:", "(*non_atomic_positive_lookbehind:"};
+
+// The look-behinds that PCRE2 itself reads in a pattern: the items, each
+// called out before when every item is, whose text opens one. -1 when the
+// pattern does not compile.
+int lookBehindsPcre2Reads(std::string_view p)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), PCRE2_UTF | PCRE2_AUTO_CALLOUT, &error, &offset, nullptr);
+    if (!code)
+        return -1;
+    struct Seen {
+        std::string_view pattern;
+        std::set<size_t> at; // a repeated group is called out once a copy
+    } seen{p, {}};
+    pcre2_callout_enumerate(
+        code,
+        [](pcre2_callout_enumerate_block* block, void* data) {
+            auto* s = static_cast<Seen*>(data);
+            const std::string_view item = s->pattern.substr(block->pattern_position, block->next_item_length);
+            for (std::string_view opening : lookBehindOpenings)
+                if (item.starts_with(opening))
+                    s->at.insert(block->pattern_position);
+            return 0;
+        },
+        &seen);
+    pcre2_code_free(code);
+    return static_cast<int>(seen.at.size());
+}
+
+int occurrences(std::string_view text, std::string_view what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 class TestPatternReader : public QObject {
@@ -108,6 +155,9 @@ private slots:
     void items();
     void callsGroup_data();
     void callsGroup();
+    void lookBehinds_data();
+    void lookBehinds();
+    void lookBehindsOfPatternsPieced();
 };
 
 void TestPatternReader::items_data()
@@ -230,6 +280,102 @@ void TestPatternReader::callsGroup()
     QFETCH(QString, pattern);
     QFETCH(bool, calls);
     QCOMPARE(tv::callsGroup(pattern.toStdString()), calls);
+}
+
+// A look-behind counts where PCRE2 reads one, and never fewer: one nested in
+// another reaches back over both.
+void TestPatternReader::lookBehinds_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("none") << "abc" << 0;
+    QTest::newRow("positive") << "(?<=a)b" << 1;
+    QTest::newRow("negative") << "(?<!a)b" << 1;
+    QTest::newRow("non-atomic") << "(?<*a)b" << 1;
+    QTest::newRow("nested") << "(?<=(?<!wxyz)abcd)e" << 2;
+    QTest::newRow("nested, non-atomic") << "(?<=(?<*wxyz)abcd)e" << 2;
+    QTest::newRow("Japanese") << "(?<=「)[^」]+(?=」)" << 1;
+    QTest::newRow("look-aheads") << "(?=a)(?!b)(?*c)" << 0;
+    QTest::newRow("by name") << "(*plb:a)(*nlb:b)(*naplb:c)" << 3;
+    QTest::newRow("by long name")
+        << "(*positive_lookbehind:a)(*negative_lookbehind:b)(*non_atomic_positive_lookbehind:c)" << 3;
+    QTest::newRow("look-aheads by name") << "(*pla:a)(*nla:b)(*napla:c)(*positive_lookahead:d)(*negative_lookahead:e)"
+                                            "(*non_atomic_positive_lookahead:f)"
+                                         << 0;
+    QTest::newRow("other groups by name") << "(*atomic:a)(*sr:b)(*asr:c)(*script_run:d)(*atomic_script_run:e)" << 0;
+    QTest::newRow("named groups") << "(?<n>a)(?'m'b)(?P<o>c)" << 0;
+    QTest::newRow("a condition") << "(?(?<=a)b|c)" << 1;
+    QTest::newRow("a condition by name") << "(?(*nlb:a)b|c)" << 1;
+    QTest::newRow("a condition on a group's name") << "(?<n>c)(?(<n>)a|b)" << 0;
+    QTest::newRow("options before") << "(?i)(?<=a)" << 1;
+    QTest::newRow("repeated") << "x(?<=a)+" << 1;
+    QTest::newRow("escaped parenthesis") << "\\(?<=a\\)" << 0;
+    QTest::newRow("escaped, beside one") << "(?<=a)\\(?<!b\\)" << 1;
+    QTest::newRow("after an escaped backslash") << "\\\\(?<=a)" << 1;
+    QTest::newRow("a control character of the parenthesis") << "\\c(?<=a\\)" << 0;
+    QTest::newRow("quoted") << "\\Q(?<=a)\\E(?<!b)" << 1;
+    QTest::newRow("quoted to the end") << "x\\Q(?<=a)" << 0;
+    QTest::newRow("quoting inside one") << "(?<=\\Qa)\\E)x" << 1;
+    QTest::newRow("in a class") << "[(?<=a)](?<=b)" << 1;
+    QTest::newRow("in a class that begins with ]") << "[](?<=a)]x" << 0;
+    QTest::newRow("in a class after an escaped ]") << "[\\](?<=a)]x" << 0;
+    QTest::newRow("in a comment") << "(?#(?<=a)b" << 0;
+    QTest::newRow("in extended mode's comment") << "(?x)#(?<=a)\nb" << 0;
+    QTest::newRow("extended mode ends with its group") << "(?x:a)#(?<=b)" << 1;
+    QTest::newRow("a verb's name") << "(*MARK:(?<=a)b" << 0;
+    QTest::newRow("a callout's text") << "(?C'(?<=a)')b" << 0;
+    // From a form unknown here on, every spelling counts, and the form too.
+    QTest::newRow("a group unknown here") << "(?~a)\\Q(?<=b\\E" << 2;
+    QTest::newRow("a name unknown here") << "(?<!a)(*xyz:\\Q(?<=b\\E(?<!c))" << 4;
+}
+
+void TestPatternReader::lookBehinds()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, count);
+    const std::string p = pattern.toStdString();
+    QCOMPARE(int(tv::lookBehindsIn(p)), count);
+    QVERIFY(count >= lookBehindsPcre2Reads(p));
+}
+
+// Patterns pieced together from look-behinds in all their forms and what
+// only looks like one, nested in each other: never fewer counted than PCRE2
+// reads; never more than every spelling; as many as the count by search
+// that came before where that count was right.
+void TestPatternReader::lookBehindsOfPatternsPieced()
+{
+    const std::vector<std::string> pieces = {"a", "「", "\\\\", "\\(?<=a\\)", "\\Q(?<!\\E", "[(?<=]", "(?#(?<!)",
+        "(?x:#(?<=\n)", "(*MARK:(?<!)", "(?C'(?<=)')", "(?=k)", "(*napla:l)", "(?:m)", "(?<=b)", "(?<!c)", "(?<*d)",
+        "(*plb:e)", "(*nlb:f)", "(*naplb:g)", "(*positive_lookbehind:h)", "(*negative_lookbehind:i)",
+        "(*non_atomic_positive_lookbehind:j)"};
+    std::vector<std::string> patterns;
+    for (const std::string& first : pieces)
+        for (const std::string& second : pieces) {
+            patterns.push_back(first + second);
+            for (const char* opening : {"(?<=", "(?<!", "(?<*", "(*plb:", "(?:", "(?="})
+                for (const std::string& third : pieces)
+                    patterns.push_back(first + opening + second + ")" + third);
+        }
+    int compiled = 0;
+    for (const std::string& p : patterns) {
+        const int read = lookBehindsPcre2Reads(p);
+        if (read < 0)
+            continue;
+        ++compiled;
+        const int counted = int(tv::lookBehindsIn(p));
+        int spelled = 0;
+        for (std::string_view opening : lookBehindOpenings)
+            spelled += occurrences(p, opening);
+        // Before the count read the pattern's items it searched every
+        // spelling, wherever it stood, but missed "(?<*".
+        const int searched = spelled - occurrences(p, "(?<*");
+        QVERIFY2(counted >= read, p.c_str());
+        QVERIFY2(counted <= spelled, p.c_str());
+        if (read == searched)
+            QVERIFY2(counted == searched, p.c_str());
+    }
+    QVERIFY(compiled > int(patterns.size()) / 2);
 }
 
 QTEST_APPLESS_MAIN(TestPatternReader)

@@ -486,6 +486,8 @@ void TestRegEx::lookBehind_data()
     QTest::newRow("longest of several") << QByteArray("(?<=a)(?<=[^b]{4})x") << 8;
     QTest::newRow("nested") << QByteArray("(?<=(?<=wxyz)abcd)e") << 8;
     QTest::newRow("nested, by name") << QByteArray("(*plb:(*nlb:wxyz)abcd)e") << 8;
+    QTest::newRow("nested, non-atomic") << QByteArray("(?<=(?<*wxyz)abcd)e") << 8;
+    QTest::newRow("quoted is no look-behind") << QByteArray("(?<=abcd)e\\Q(?<=\\E") << 4;
     QTest::newRow("word boundary") << QByteArray("\\bx") << 1;
     QTest::newRow("look-ahead is not behind") << QByteArray("x(?=abcd)") << 0;
 }
