@@ -11,6 +11,7 @@
 #include "proofing/ui/selectPallete.h"
 #include "tst_interactive_marks.h"
 
+#include "support/ConfirmationWindows.h"
 #include "support/DocumentText.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 
 using namespace tv;
 using tv::test::asDocument;
+using tv::test::closeConfirmationWindows;
 using tv::test::markedRuns;
 using tv::test::qs;
 
@@ -85,12 +87,7 @@ void TestInteractivePalette::init()
 
 void TestInteractivePalette::cleanup()
 {
-    state_->isWorking = false;
-    if (selectPallete* p = selectPallete::openInstance())
-        p->Close();
-    if (grepWindow* g = grepWindow::openInstance())
-        g->Close();
-    QCoreApplication::processEvents();
+    closeConfirmationWindows(*state_);
     registerAppState(nullptr);
     state_.reset();
 }

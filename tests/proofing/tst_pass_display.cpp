@@ -15,6 +15,7 @@
 #include "proofing/ui/PassWindows.h"
 #include "proofing/ui/grepWindow.h"
 #include "proofing/ui/selectPallete.h"
+#include "support/ConfirmationWindows.h"
 #include "support/Desktop.h"
 #include "support/Files.h"
 
@@ -36,6 +37,7 @@
 #include <memory>
 
 using namespace tv;
+using tv::test::closeConfirmationWindows;
 using tv::test::xdotool;
 
 namespace {
@@ -116,12 +118,7 @@ private slots:
 
     void cleanup()
     {
-        state_->isWorking = false;
-        if (selectPallete* p = selectPallete::openInstance())
-            p->Close();
-        if (grepWindow* g = grepWindow::openInstance())
-            g->Close();
-        QCoreApplication::processEvents();
+        closeConfirmationWindows(*state_);
         view_.reset();
         registerAppState(nullptr);
         state_.reset();

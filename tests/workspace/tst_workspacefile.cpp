@@ -6,6 +6,7 @@
 #include "workspace/core/WorkspaceFile.h"
 
 #include "support/Files.h"
+#include "support/Frame.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 using namespace tv;
 using tv::test::fixtureTemplate;
+using tv::test::frame;
 using tv::test::readFile;
 using tv::test::writeFile;
 
@@ -34,16 +36,6 @@ std::string exampleBytes()
 {
     QByteArray b = QByteArray::fromHex(QByteArray(kExampleHex).replace(' ', ""));
     return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
-FrameBounds frame(int left, int top, int width, int height)
-{
-    FrameBounds f;
-    f.Left = left;
-    f.Top = top;
-    f.Width = width;
-    f.Height = height;
-    return f;
 }
 
 QString frameText(const std::optional<FrameBounds>& f)

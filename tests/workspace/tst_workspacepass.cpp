@@ -8,6 +8,7 @@
 #include "workspace/core/Workspace.h"
 
 #include "support/Files.h"
+#include "support/Frame.h"
 #include "support/TestServices.h"
 #include "support/Wait.h"
 
@@ -20,6 +21,7 @@
 
 using namespace tv;
 using tv::test::FakePassView;
+using tv::test::frame;
 using tv::test::readFile;
 using tv::test::writeFile;
 
@@ -76,12 +78,7 @@ private slots:
             QVERIFY(w.addFileToList());
             QVERIFY(w.addFolderToList());
             services_->saveAnswers = {FolderItem::fromPath(root_ + "/job.work")};
-            FrameBounds f;
-            f.Left = 30;
-            f.Top = 40;
-            f.Width = 490;
-            f.Height = 200;
-            QVERIFY(w.save(f));
+            QVERIFY(w.save(frame(30, 40, 490, 200)));
         }
         QCOMPARE(readFile(root_ + "/job.work"),
             "Tesvora Workspace,30,40,490,200\ra.dict\tb.dict\t\rt.txt\t" + root_ + "/in/t.txt\rsub\t" + root_

@@ -8,6 +8,7 @@
 #include "workspace/core/WorkspaceStart.h"
 
 #include "support/Files.h"
+#include "support/Frame.h"
 #include "support/TestServices.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 
 using namespace tv;
 using tv::test::fixtureTemplate;
+using tv::test::frame;
 using tv::test::readFile;
 using tv::test::writeFile;
 
@@ -34,16 +36,6 @@ QStringList toList(const std::deque<std::string>& names)
 QStringList toList(const std::vector<std::string>& names)
 {
     return toList(std::deque<std::string>(names.begin(), names.end()));
-}
-
-FrameBounds frame(int left, int top, int width, int height)
-{
-    FrameBounds f;
-    f.Left = left;
-    f.Top = top;
-    f.Width = width;
-    f.Height = height;
-    return f;
 }
 
 // What a pass found when it was started.
