@@ -42,6 +42,10 @@ namespace {
 constexpr std::size_t kStackSize = 8 * 1024 * 1024;
 // A worker's yield gives up its turn only after this much work.
 constexpr std::int64_t kSliceNanoseconds = 10'000'000;
+// A worker's yields read the clock once in so many calls at most: over steps
+// too short for the clock to move, the count doubles up to this; a step that
+// lets the clock move brings it back to one.
+constexpr int kMostCallsPerLook = 16;
 
 // A yield per step is called millions of times, so the slice check reads the
 // coarse clock (a few nanoseconds, resolution of a scheduler tick at worst).
@@ -107,6 +111,11 @@ public:
 
     State state = State::Ready;
     std::int64_t resumedAt = 0;
+    // The yields still to come before one reads the clock, how many come
+    // between two reads now, and when it was last read.
+    int callsToLook = 1;
+    int callsPerLook = 1;
+    std::int64_t lookedAt = 0;
     int unbroken = 0; // NoYield scopes open on this worker
     // Counts the worker's sleeps, so that a timer or a wake-up meant for an
     // earlier sleep never ends a later one.
@@ -116,7 +125,8 @@ public:
     void resume()
     {
         state = State::Running;
-        resumedAt = coarseNow();
+        resumedAt = lookedAt = coarseNow();
+        callsToLook = callsPerLook = 1;
         swapHandlerRecord(handlers_);
         context_ = std::move(context_).resume();
         swapHandlerRecord(handlers_);
@@ -289,7 +299,13 @@ void yieldToOthers()
             mainResumedAt = coarseNow();
         return;
     }
-    if (fiber->unbroken > 0 || coarseNow() - fiber->resumedAt < kSliceNanoseconds)
+    if (fiber->unbroken > 0 || --fiber->callsToLook > 0)
+        return;
+    const std::int64_t now = coarseNow();
+    fiber->callsPerLook = now == fiber->lookedAt ? std::min(2 * fiber->callsPerLook, kMostCallsPerLook) : 1;
+    fiber->callsToLook = fiber->callsPerLook;
+    fiber->lookedAt = now;
+    if (now - fiber->resumedAt < kSliceNanoseconds)
         return;
     s.makeReady(fiber->shared_from_this());
     s.switchOut();
@@ -435,6 +451,63 @@ void Wakeup::wake()
         return;
     }
     st.pending = true;
+}
+
+struct CrossWake::State {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool pending = false;
+    // A wait on the worker, woken through the event loop.
+    bool workerWaits = false;
+    Wakeup wakeup; // the main thread's only
+};
+
+CrossWake::CrossWake() : state_(std::make_shared<State>())
+{
+}
+
+CrossWake::~CrossWake() = default;
+
+void CrossWake::wait(int milliseconds)
+{
+    State& st = *state_;
+    std::unique_lock<std::mutex> lock(st.mutex);
+    if (st.pending) {
+        st.pending = false;
+        return;
+    }
+    if (onWorker() && QCoreApplication::instance()) {
+        st.workerWaits = true;
+        lock.unlock();
+        st.wakeup.sleep(milliseconds);
+        lock.lock();
+        st.workerWaits = false;
+        st.pending = false;
+        return;
+    }
+    st.condition.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)), [&st] { return st.pending; });
+    st.pending = false;
+}
+
+void CrossWake::notify()
+{
+    std::shared_ptr<State> st = state_;
+    bool post = false;
+    {
+        const std::lock_guard<std::mutex> lock(st->mutex);
+        st->pending = true;
+        post = st->workerWaits;
+        // One post per wait is enough.
+        st->workerWaits = false;
+    }
+    st->condition.notify_all();
+    if (!post)
+        return;
+    // The worker sleeps on the event loop: the wake is handed to the main
+    // thread, which alone runs it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [st] { st->wakeup.wake(); }, Qt::QueuedConnection);
 }
 
 } // namespace tv

@@ -6,7 +6,9 @@
 // Threads are created with std::make_shared: Run() keeps the thread alive
 // until its body has finished, so a starter may drop its pointer at once.
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace tv {
 
@@ -78,6 +80,29 @@ public:
     // True when woken, false when the time ran out.
     bool sleep(int milliseconds);
     void wake();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A wait for work that other threads do: the waiting side calls wait() until
+// what it waits for holds, and a thread that may have made it hold calls
+// notify(). Nothing waits awake. On the worker, wait() suspends it while the
+// event loop runs until a notify or the time limit; on the main side and on
+// any other thread it sleeps on a condition. A notify while nobody waits is
+// kept for the next wait.
+class CrossWake {
+public:
+    CrossWake();
+    ~CrossWake();
+    CrossWake(const CrossWake&) = delete;
+    CrossWake& operator=(const CrossWake&) = delete;
+
+    // Returns at a notify, at once for one kept, or after `milliseconds`.
+    void wait(int milliseconds = 100);
+    // Any thread.
+    void notify();
 
 private:
     struct State;

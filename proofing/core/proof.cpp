@@ -284,7 +284,7 @@ void proof::Event_Run()
         view_->showGrepWindow();
         view_->refreshMenus();
         dictionaryFolder_ = besideApplication("Dictionary");
-        files_ = std::make_unique<PassFiles>(onWorker(), [] { yieldToOthers(); });
+        files_ = std::make_unique<PassFiles>(onWorker());
         // The first file is read while the rules load.
         if (!app_.isClip && !app_.dropItem.empty())
             files_->readFirst(app_.dropItem.front(), detector_);
