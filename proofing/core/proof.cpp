@@ -491,10 +491,13 @@ void proof::applyRules()
             edits_.clear();
             TextEdits* edits = filter_ ? &edits_ : nullptr;
             // The search is held to where the rule's factors say a match may
-            // begin, when they can say.
-            const RestrictedStarts restricted(passRegEx_, filter_ && rule.regex ? filter_->startSpans(i) : nullptr);
+            // begin, when they can say: a plain rule's on the fast path.
+            const std::vector<RegEx::StartSpan>* starts
+                = filter_ && (rule.regex || atOnce) ? filter_->startSpans(i) : nullptr;
+            const RestrictedStarts restricted(passRegEx_, rule.regex ? starts : nullptr);
             if (atOnce)
-                computeAside(itemText_.size(), [&] { applyAtOnce(passRegEx_, rule, itemText_, edits); });
+                computeAside(itemText_.size(),
+                    [&] { applyAtOnce(passRegEx_, rule, itemText_, edits, rule.regex ? nullptr : starts); });
             else
                 runMatchLoop(passRegEx_, rule, itemText_, decider, edits);
             if (filter_)

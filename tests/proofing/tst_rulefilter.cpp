@@ -100,6 +100,8 @@ private slots:
     void startsSpansFindWhatTheWholeSearchFinds();
     void startSpansFollowEdits();
     void startSpansFollowRunsOfManyEdits();
+    void plainRulesAreHeldToTheirSpans_data();
+    void plainRulesAreHeldToTheirSpans();
     void caselessRulesHoldToEverySpelling_data();
     void caselessRulesHoldToEverySpelling();
     void longFactorsHoldTheirMatches();
@@ -733,6 +735,44 @@ void TestRuleFilter::startSpansFollowRunsOfManyEdits()
         }
     }
     QVERIFY(compared > 30);
+}
+
+// A plain rule has start spans too, from its own text, with its own way of
+// ignoring case: the fast path's search held to them replaces what the
+// search of the whole text replaces.
+void TestRuleFilter::plainRulesAreHeldToTheirSpans_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("kana") << "パッケージ" << true << "パッケージを入れる。パッケージパッケージ管理とパッケージ";
+    QTest::newRow("kanji, overlapping") << "設定設定" << true << "設定設定設定と設定の設定設定";
+    QTest::newRow("capitals") << "debian" << false << "Debian と DEBIAN と debian と DebIan";
+    QTest::newRow("kelvin sign and long s") << "keys" << false << "\u212AEYS と KEY\u017F と keys";
+    QTest::newRow("full-width capitals") << "ａｂｃｄ" << false << "前のＡｂＣｄと後のａＢｃＤ";
+    QTest::newRow("at both ends") << "端です" << true << "端ですと中と端です";
+}
+
+void TestRuleFilter::plainRulesAreHeldToTheirSpans()
+{
+    QFETCH(QString, search);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QString, text);
+    const std::vector<PassRule> rules = {plainRule(str(search), caseSensitive)};
+    RuleFilter filter(rules);
+    const std::string t = str(text);
+    filter.scan(t);
+    QVERIFY(filter.mayMatch(0));
+    const std::vector<RegEx::StartSpan>* held = filter.startSpans(0);
+    QVERIFY(held);
+    RegEx engine;
+    std::string whole = t, restricted = t;
+    TextEdits wholeEdits, restrictedEdits;
+    const size_t all = applyAtOnce(engine, rules[0], whole, &wholeEdits);
+    const size_t some = applyAtOnce(engine, rules[0], restricted, &restrictedEdits, held);
+    QVERIFY(all > 1);
+    QCOMPARE(some, all);
+    QCOMPARE(restricted, whole);
 }
 
 // Factors far longer than a few characters: their rules are searched
