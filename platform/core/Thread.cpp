@@ -457,9 +457,6 @@ struct CrossWake::State {
     std::mutex mutex;
     std::condition_variable condition;
     bool pending = false;
-    // A wait on the worker, woken through the event loop.
-    bool workerWaits = false;
-    Wakeup wakeup; // the main thread's only
 };
 
 CrossWake::CrossWake() : state_(std::make_shared<State>())
@@ -476,38 +473,31 @@ void CrossWake::wait(int milliseconds)
         st.pending = false;
         return;
     }
-    if (onWorker() && QCoreApplication::instance()) {
-        st.workerWaits = true;
-        lock.unlock();
-        st.wakeup.sleep(milliseconds);
-        lock.lock();
-        st.workerWaits = false;
-        st.pending = false;
-        return;
+    auto limit = std::chrono::nanoseconds(std::chrono::milliseconds(std::max(milliseconds, 0)));
+    Scheduler& s = scheduler();
+    if (Fiber* fiber = s.current(); fiber && fiber->unbroken == 0) {
+        // The worker's thread sleeps on the condition for what is left of
+        // its slice; once the slice is over the event loop has its turn.
+        const std::int64_t left = kSliceNanoseconds - (coarseNow() - fiber->resumedAt);
+        if (left <= 0) {
+            lock.unlock();
+            s.makeReady(fiber->shared_from_this());
+            s.switchOut();
+            return;
+        }
+        limit = std::min(limit, std::chrono::nanoseconds(left));
     }
-    st.condition.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)), [&st] { return st.pending; });
+    st.condition.wait_for(lock, limit, [&st] { return st.pending; });
     st.pending = false;
 }
 
 void CrossWake::notify()
 {
-    std::shared_ptr<State> st = state_;
-    bool post = false;
     {
-        const std::lock_guard<std::mutex> lock(st->mutex);
-        st->pending = true;
-        post = st->workerWaits;
-        // One post per wait is enough.
-        st->workerWaits = false;
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->pending = true;
     }
-    st->condition.notify_all();
-    if (!post)
-        return;
-    // The worker sleeps on the event loop: the wake is handed to the main
-    // thread, which alone runs it.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [st] { st->wakeup.wake(); }, Qt::QueuedConnection);
+    state_->condition.notify_all();
 }
 
 } // namespace tv

@@ -88,10 +88,11 @@ private:
 
 // A wait for work that other threads do: the waiting side calls wait() until
 // what it waits for holds, and a thread that may have made it hold calls
-// notify(). Nothing waits awake. On the worker, wait() suspends it while the
-// event loop runs until a notify or the time limit; on the main side and on
-// any other thread it sleeps on a condition. A notify while nobody waits is
-// kept for the next wait.
+// notify(). Nothing waits awake: the waiting thread sleeps on a condition
+// until a notify or the time limit. On the worker it sleeps only for what is
+// left of its slice (all of the limit where it runs unbroken), and once the
+// slice is over it gives the event loop its turn instead. A notify while
+// nobody waits is kept for the next wait.
 class CrossWake {
 public:
     CrossWake();
@@ -99,7 +100,8 @@ public:
     CrossWake(const CrossWake&) = delete;
     CrossWake& operator=(const CrossWake&) = delete;
 
-    // Returns at a notify, at once for one kept, or after `milliseconds`.
+    // Returns at a notify, at once for one kept, after `milliseconds`, or on
+    // the worker at the end of its slice.
     void wait(int milliseconds = 100);
     // Any thread.
     void notify();
