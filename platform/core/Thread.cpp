@@ -457,6 +457,12 @@ struct CrossWake::State {
     std::mutex mutex;
     std::condition_variable condition;
     bool pending = false;
+    // The worker's last wait ended with nothing notified: the thing it waits
+    // for takes a while, and its next wait is on the event loop.
+    bool waitsLong = false;
+    // The worker sleeps on the event loop, woken through it.
+    bool onLoop = false;
+    Wakeup wakeup; // the main thread's only
 };
 
 CrossWake::CrossWake() : state_(std::make_shared<State>())
@@ -471,13 +477,26 @@ void CrossWake::wait(int milliseconds)
     std::unique_lock<std::mutex> lock(st.mutex);
     if (st.pending) {
         st.pending = false;
+        st.waitsLong = false;
         return;
     }
     auto limit = std::chrono::nanoseconds(std::chrono::milliseconds(std::max(milliseconds, 0)));
     Scheduler& s = scheduler();
-    if (Fiber* fiber = s.current(); fiber && fiber->unbroken == 0) {
-        // The worker's thread sleeps on the condition for what is left of
-        // its slice; once the slice is over the event loop has its turn.
+    Fiber* fiber = s.current();
+    if (fiber && fiber->unbroken == 0 && QCoreApplication::instance()) {
+        if (st.waitsLong) {
+            // A wait that has outlasted a slice goes on on the event loop.
+            st.onLoop = true;
+            lock.unlock();
+            st.wakeup.sleep(milliseconds);
+            lock.lock();
+            st.onLoop = false;
+            st.waitsLong = !st.pending;
+            st.pending = false;
+            return;
+        }
+        // What is left of the slice the thread sleeps on the condition, woken
+        // at once; once the slice is over the event loop has its turn.
         const std::int64_t left = kSliceNanoseconds - (coarseNow() - fiber->resumedAt);
         if (left <= 0) {
             lock.unlock();
@@ -486,6 +505,10 @@ void CrossWake::wait(int milliseconds)
             return;
         }
         limit = std::min(limit, std::chrono::nanoseconds(left));
+        st.condition.wait_for(lock, limit, [&st] { return st.pending; });
+        st.waitsLong = !st.pending;
+        st.pending = false;
+        return;
     }
     st.condition.wait_for(lock, limit, [&st] { return st.pending; });
     st.pending = false;
@@ -493,11 +516,21 @@ void CrossWake::wait(int milliseconds)
 
 void CrossWake::notify()
 {
+    std::shared_ptr<State> st = state_;
+    bool post = false;
     {
-        const std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->pending = true;
+        const std::lock_guard<std::mutex> lock(st->mutex);
+        st->pending = true;
+        post = st->onLoop;
+        // One wake per sleep is enough.
+        st->onLoop = false;
     }
-    state_->condition.notify_all();
+    st->condition.notify_all();
+    // A worker asleep on the event loop is woken through it, by the main
+    // thread, which alone runs it.
+    if (QCoreApplication* app = post ? QCoreApplication::instance() : nullptr)
+        QMetaObject::invokeMethod(
+            app, [st] { st->wakeup.wake(); }, Qt::QueuedConnection);
 }
 
 } // namespace tv

@@ -88,11 +88,12 @@ private:
 
 // A wait for work that other threads do: the waiting side calls wait() until
 // what it waits for holds, and a thread that may have made it hold calls
-// notify(). Nothing waits awake: the waiting thread sleeps on a condition
-// until a notify or the time limit. On the worker it sleeps only for what is
-// left of its slice (all of the limit where it runs unbroken), and once the
-// slice is over it gives the event loop its turn instead. A notify while
-// nobody waits is kept for the next wait.
+// notify(). Nothing waits awake. On the worker, a wait sleeps on a condition
+// for what is left of its slice (once the slice is over, the event loop has
+// its turn first); a wait that has outlasted a slice suspends the worker
+// while the event loop runs, until a notify or the time limit. Where the
+// worker runs unbroken, and on any other thread, it sleeps on the condition.
+// A notify while nobody waits is kept for the next wait.
 class CrossWake {
 public:
     CrossWake();
