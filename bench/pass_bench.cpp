@@ -8,6 +8,7 @@
 
 #include "app/core/AppState.h"
 #include "bench/BenchSupport.h"
+#include "bench/GeneratedRules.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Services.h"
@@ -237,9 +238,11 @@ void startAsTheProgramDoes(QMainWindow& frame)
 }
 
 // The bare baseline: every rule compiled with PCRE2's JIT and applied to the
-// whole text, one after another.
-double baseline(const PassRuleList& list, std::string& text)
+// whole text, one after another; a plain rule's search and replacement taken
+// literally. `replaced`, if given, gets how many matches were replaced.
+double baseline(const PassRuleList& list, std::string& text, long* replaced = nullptr)
 {
+    long matches = 0;
     QElapsedTimer clock;
     clock.start();
     const std::vector<PassRule> rules = prepareRules(list);
@@ -247,8 +250,10 @@ double baseline(const PassRuleList& list, std::string& text)
     pcre2_set_newline(cc, PCRE2_NEWLINE_ANYCRLF);
     std::string out;
     for (const PassRule& r : rules) {
-        const uint32_t flags = PCRE2_UTF | PCRE2_MULTILINE | (r.caseSensitive ? 0 : PCRE2_CASELESS)
-            | (r.dotAll ? PCRE2_DOTALL : 0) | (r.greedy ? 0 : PCRE2_UNGREEDY);
+        // A literal pattern takes no options of pattern syntax.
+        const uint32_t flags = PCRE2_UTF | (r.caseSensitive ? 0 : PCRE2_CASELESS)
+            | (r.regex ? PCRE2_MULTILINE | (r.dotAll ? PCRE2_DOTALL : 0) | (r.greedy ? 0 : PCRE2_UNGREEDY)
+                       : PCRE2_LITERAL);
         int error;
         PCRE2_SIZE offset;
         pcre2_code* code
@@ -266,12 +271,13 @@ double baseline(const PassRuleList& list, std::string& text)
                 out.resize(length);
                 int rc = pcre2_substitute(code, subject, text.size(), 0,
                     notEmpty | PCRE2_NO_UTF_CHECK | PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH
-                        | PCRE2_SUBSTITUTE_UNSET_EMPTY,
+                        | PCRE2_SUBSTITUTE_UNSET_EMPTY | (r.regex ? 0 : PCRE2_SUBSTITUTE_LITERAL),
                     md, nullptr, reinterpret_cast<PCRE2_SPTR>(r.replace.data()), r.replace.size(),
                     reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
                 if (rc == PCRE2_ERROR_NOMEMORY)
                     continue;
                 if (rc >= 0) {
+                    matches += rc;
                     out.resize(length);
                     text.swap(out);
                 }
@@ -282,6 +288,8 @@ double baseline(const PassRuleList& list, std::string& text)
         pcre2_code_free(code);
     }
     pcre2_compile_context_free(cc);
+    if (replaced)
+        *replaced = matches;
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -472,11 +480,14 @@ int main(int argc, char** argv)
         std::printf("10,000 files: %.2f s, main thread %.2f s\n", r.seconds, r.mainCpuSeconds);
         return 0;
     }
-    if (args.contains("--two-thousand-only")) {
+    // The figures of the pass's speed in one run: the generated rules, the
+    // 2,000 files, the question.
+    const bool speed = args.contains("--speed");
+    if (args.contains("--two-thousand-only") || speed) {
         // The 2,000 files against one file of their text, in turn, five
         // times each way; the medians.
         for (const bool fast : {true, false}) {
-            std::vector<double> many, one, cpu;
+            std::vector<double> many, one, cpu, cpuOne;
             for (int k = 0; k < 5; ++k) {
                 // Each mode saves into folders of its own: outputs that
                 // replace the other mode's would free a file each, and cost
@@ -485,27 +496,118 @@ int main(int argc, char** argv)
                 const Run m = runPass(app, twoThousand, fast, work + "/out/two-" + run);
                 many.push_back(m.seconds);
                 cpu.push_back(m.mainCpuSeconds);
-                one.push_back(runPass(app, joinedTwoFile, fast, work + "/out/joinedTwo-" + run).seconds);
+                const Run o = runPass(app, joinedTwoFile, fast, work + "/out/joinedTwo-" + run);
+                one.push_back(o.seconds);
+                cpuOne.push_back(o.mainCpuSeconds);
             }
             auto median = [](std::vector<double> v) {
                 std::sort(v.begin(), v.end());
                 return v[v.size() / 2];
             };
-            std::printf("%s mode: 2,000 files %.3f s (main thread %.3f s), one file %.3f s, ratio %.2f\n",
-                fast ? "fast" : "default", median(many), median(cpu), median(one), median(many) / median(one));
+            std::printf("%s mode: 2,000 files %.3f s (main thread %.3f s), one file %.3f s (main thread %.3f s), "
+                        "ratio %.2f\n",
+                fast ? "fast" : "default", median(many), median(cpu), median(one), median(cpuOne),
+                median(many) / median(one));
         }
         std::vector<double> bare;
         for (int k = 0; k < 5; ++k)
             bare.push_back(savesAlone(twoThousand, work + "/out/bare" + std::to_string(k)));
         std::sort(bare.begin(), bare.end());
         std::printf("the 2,000 files saved alone, nothing proofread: %.3f s\n", bare[2]);
-        return 0;
+        std::fflush(stdout);
+        if (!speed)
+            return 0;
     }
     if (args.contains("--fifty-only")) {
         // For a profiler: the 50 MB pass alone (its input written by a full run).
         const Run r = runPass(app, {FolderItem::fromPath(in + "/big/reference50.txt")}, !args.contains("--default"),
             work + "/out/profile");
         std::printf("50 MB: %.2f s, longest wait %.1f ms\n", r.seconds, r.maxGapMs);
+        return 0;
+    }
+    if (args.contains("--generated-only") || speed) {
+        // Rules made from the text's own words, which match it often: each
+        // size in both forms, the fast pass beside the bare loop over the
+        // same rules. The 100,000 take minutes; --up-to-10000 leaves them out.
+        const tv::bench::TextWords words = tv::bench::wordsOf(original);
+        std::printf("generated rules from %zu words and %zu ASCII words, on the 1 MB text, fast mode\n",
+            words.japanese.size(), words.ascii.size());
+        std::vector<size_t> sizes{1296, 10000, 100000};
+        if (args.contains("--up-to-10000"))
+            sizes.pop_back();
+        std::vector<bool> forms{false, true};
+        // For a profiler: one size (--count=N), one form (--regex, --plain).
+        for (const QString& arg : args) {
+            if (arg.startsWith("--count="))
+                sizes = {arg.mid(8).toULong()};
+            if (arg == "--regex" || arg == "--plain")
+                forms = {arg == "--plain"};
+        }
+        for (const size_t count : sizes)
+            for (const bool plain : forms) {
+                const std::string name = "generated-" + std::to_string(count) + (plain ? "-plain" : "-regex") + ".dict";
+                writeAll(work + "/app/Dictionary/" + name, tv::bench::generatedDictionary(words, count, plain));
+                PassRuleList generated;
+                {
+                    std::deque<std::string> queue;
+                    detectKanji detector;
+                    loadPassRules({queue, name, FolderItem::fromPath(work + "/app/Dictionary"),
+                                      [&](std::string_view s) { return detector.JudgeCode(s); }, {}},
+                        generated);
+                }
+                std::string bareText = lfToCr(original);
+                long matches = 0;
+                const double bare = baseline(generated, bareText, &matches);
+                app.prefDefaultDic = name;
+                const std::string outFolder = work + "/out/" + name;
+                const Run r = runPass(app, {FolderItem::fromPath(in + "/one/reference.txt")}, true, outFolder);
+                const bool same = lfToCr(readAll(outFolder + "/reference[fixed].txt")) == bareText;
+                std::printf("  %6zu %-5s rules: pass %7.3f s, bare loop %7.3f s, ratio %.2f; %ld replaced, %.1f%% of "
+                            "rules searched, main thread %.3f s; output %s the loop's\n",
+                    count, plain ? "plain" : "regex", r.seconds, bare, r.seconds / bare, matches, 100 * r.searchedShare,
+                    r.mainCpuSeconds, same ? "equals" : "DIFFERS FROM");
+                std::fflush(stdout);
+            }
+        app.prefDefaultDic = "webdb.dict";
+        if (!speed)
+            return 0;
+    }
+    if (args.contains("--question-only") || speed) {
+        // The program while the confirmation window waits for an answer: its
+        // CPU time, all threads, over 20 s.
+        // One rule that asks before it replaces 本文 with 本文。
+        writeAll(work + "/app/Dictionary/question.dict",
+            "Tesvora Dictionary,100,100,573,502,UTF8\r"
+            "\u672C\u6587\t\u672C\u6587\u3002\t--*-**--\t\r");
+        writeAll(work + "/in/question.txt", "\u4EE5\u4E0B\u3001\u672C\u6587\n");
+        app.prefDefaultDic = "question.dict";
+        app.prefSaveType = "absolutepath";
+        app.prefSavePlace = work + "/out/question/";
+        QDir().mkpath(QString::fromStdString(work + "/out/question"));
+        app.dropItem.assign({FolderItem::fromPath(work + "/in/question.txt")});
+        app.isFastProof = false;
+        auto pass = startProof(app, std::make_shared<GrepWindowView>());
+        auto processFor = [](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            QTimer end;
+            end.start(ms);
+            while (clock.elapsed() < ms)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        // The pass reaches its question within a moment.
+        processFor(1000);
+        timespec before{}, after{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        processFor(20000);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        const double cpu = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+        std::printf("while a question waits (pass %s): %.3f s of CPU over 20 s, %.2f%% of a core\n",
+            pass->isFinished() ? "ENDED, no question" : "asking", cpu, 100 * cpu / 20);
+        app.grepCancel = true;
+        while (!pass->isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        app.grepCancel = false;
         return 0;
     }
     // The bare baseline and perl.

@@ -1,5 +1,7 @@
 #include "platform/core/Parallel.h"
 
+#include "platform/core/Thread.h"
+
 #include <atomic>
 #include <exception>
 #include <system_error>
@@ -7,6 +9,13 @@
 #include <vector>
 
 namespace tv {
+
+namespace {
+
+// How long the caller sleeps at most between two calls of `between`.
+constexpr int kBetweenMilliseconds = 10;
+
+} // namespace
 
 void runInParts(size_t parts, const std::function<void(size_t)>& work, const std::function<void()>& between)
 {
@@ -25,15 +34,17 @@ void runInParts(size_t parts, const std::function<void(size_t)>& work, const std
         }
     };
     std::atomic<size_t> running{0};
+    CrossWake partEnded;
     std::vector<std::thread> threads;
     threads.reserve(parts);
     std::vector<size_t> here;
     for (size_t k = between ? 0 : 1; k < parts; ++k) {
         running.fetch_add(1, std::memory_order_relaxed);
         try {
-            threads.emplace_back([&run, &running, k] {
+            threads.emplace_back([&run, &running, &partEnded, k] {
                 run(k);
                 running.fetch_sub(1, std::memory_order_release);
+                partEnded.notify();
             });
         } catch (const std::system_error&) {
             running.fetch_sub(1, std::memory_order_relaxed);
@@ -47,8 +58,12 @@ void runInParts(size_t parts, const std::function<void(size_t)>& work, const std
     std::exception_ptr betweenError;
     if (between) {
         try {
-            while (running.load(std::memory_order_acquire) > 0)
+            // The caller sleeps between its calls, woken as a part ends.
+            while (running.load(std::memory_order_acquire) > 0) {
                 between();
+                if (running.load(std::memory_order_acquire) > 0)
+                    partEnded.wait(kBetweenMilliseconds);
+            }
         } catch (...) {
             betweenError = std::current_exception();
         }

@@ -42,6 +42,10 @@ namespace {
 constexpr std::size_t kStackSize = 8 * 1024 * 1024;
 // A worker's yield gives up its turn only after this much work.
 constexpr std::int64_t kSliceNanoseconds = 10'000'000;
+// A worker's yields read the clock once in so many calls at most: over steps
+// too short for the clock to move, the count doubles up to this; a step that
+// lets the clock move brings it back to one.
+constexpr int kMostCallsPerLook = 16;
 
 // A yield per step is called millions of times, so the slice check reads the
 // coarse clock (a few nanoseconds, resolution of a scheduler tick at worst).
@@ -107,6 +111,11 @@ public:
 
     State state = State::Ready;
     std::int64_t resumedAt = 0;
+    // The yields still to come before one reads the clock, how many come
+    // between two reads now, and when it was last read.
+    int callsToLook = 1;
+    int callsPerLook = 1;
+    std::int64_t lookedAt = 0;
     int unbroken = 0; // NoYield scopes open on this worker
     // Counts the worker's sleeps, so that a timer or a wake-up meant for an
     // earlier sleep never ends a later one.
@@ -116,7 +125,8 @@ public:
     void resume()
     {
         state = State::Running;
-        resumedAt = coarseNow();
+        resumedAt = lookedAt = coarseNow();
+        callsToLook = callsPerLook = 1;
         swapHandlerRecord(handlers_);
         context_ = std::move(context_).resume();
         swapHandlerRecord(handlers_);
@@ -289,7 +299,13 @@ void yieldToOthers()
             mainResumedAt = coarseNow();
         return;
     }
-    if (fiber->unbroken > 0 || coarseNow() - fiber->resumedAt < kSliceNanoseconds)
+    if (fiber->unbroken > 0 || --fiber->callsToLook > 0)
+        return;
+    const std::int64_t now = coarseNow();
+    fiber->callsPerLook = now == fiber->lookedAt ? std::min(2 * fiber->callsPerLook, kMostCallsPerLook) : 1;
+    fiber->callsToLook = fiber->callsPerLook;
+    fiber->lookedAt = now;
+    if (now - fiber->resumedAt < kSliceNanoseconds)
         return;
     s.makeReady(fiber->shared_from_this());
     s.switchOut();
@@ -435,6 +451,86 @@ void Wakeup::wake()
         return;
     }
     st.pending = true;
+}
+
+struct CrossWake::State {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool pending = false;
+    // The worker's last wait ended with nothing notified: the thing it waits
+    // for takes a while, and its next wait is on the event loop.
+    bool waitsLong = false;
+    // The worker sleeps on the event loop, woken through it.
+    bool onLoop = false;
+    Wakeup wakeup; // the main thread's only
+};
+
+CrossWake::CrossWake() : state_(std::make_shared<State>())
+{
+}
+
+CrossWake::~CrossWake() = default;
+
+void CrossWake::wait(int milliseconds)
+{
+    State& st = *state_;
+    std::unique_lock<std::mutex> lock(st.mutex);
+    if (st.pending) {
+        st.pending = false;
+        st.waitsLong = false;
+        return;
+    }
+    auto limit = std::chrono::nanoseconds(std::chrono::milliseconds(std::max(milliseconds, 0)));
+    Scheduler& s = scheduler();
+    Fiber* fiber = s.current();
+    if (fiber && fiber->unbroken == 0 && QCoreApplication::instance()) {
+        if (st.waitsLong) {
+            // A wait that has outlasted a slice goes on on the event loop.
+            st.onLoop = true;
+            lock.unlock();
+            st.wakeup.sleep(milliseconds);
+            lock.lock();
+            st.onLoop = false;
+            st.waitsLong = !st.pending;
+            st.pending = false;
+            return;
+        }
+        // What is left of the slice the thread sleeps on the condition, woken
+        // at once; once the slice is over the event loop has its turn.
+        const std::int64_t left = kSliceNanoseconds - (coarseNow() - fiber->resumedAt);
+        if (left <= 0) {
+            lock.unlock();
+            s.makeReady(fiber->shared_from_this());
+            s.switchOut();
+            return;
+        }
+        limit = std::min(limit, std::chrono::nanoseconds(left));
+        st.condition.wait_for(lock, limit, [&st] { return st.pending; });
+        st.waitsLong = !st.pending;
+        st.pending = false;
+        return;
+    }
+    st.condition.wait_for(lock, limit, [&st] { return st.pending; });
+    st.pending = false;
+}
+
+void CrossWake::notify()
+{
+    std::shared_ptr<State> st = state_;
+    bool post = false;
+    {
+        const std::lock_guard<std::mutex> lock(st->mutex);
+        st->pending = true;
+        post = st->onLoop;
+        // One wake per sleep is enough.
+        st->onLoop = false;
+    }
+    st->condition.notify_all();
+    // A worker asleep on the event loop is woken through it, by the main
+    // thread, which alone runs it.
+    if (QCoreApplication* app = post ? QCoreApplication::instance() : nullptr)
+        QMetaObject::invokeMethod(
+            app, [st] { st->wakeup.wake(); }, Qt::QueuedConnection);
 }
 
 } // namespace tv

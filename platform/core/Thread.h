@@ -6,7 +6,9 @@
 // Threads are created with std::make_shared: Run() keeps the thread alive
 // until its body has finished, so a starter may drop its pointer at once.
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace tv {
 
@@ -78,6 +80,32 @@ public:
     // True when woken, false when the time ran out.
     bool sleep(int milliseconds);
     void wake();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A wait for work that other threads do: the waiting side calls wait() until
+// what it waits for holds, and a thread that may have made it hold calls
+// notify(). Nothing waits awake. On the worker, a wait sleeps on a condition
+// for what is left of its slice (once the slice is over, the event loop has
+// its turn first); a wait that has outlasted a slice suspends the worker
+// while the event loop runs, until a notify or the time limit. Where the
+// worker runs unbroken, and on any other thread, it sleeps on the condition.
+// A notify while nobody waits is kept for the next wait.
+class CrossWake {
+public:
+    CrossWake();
+    ~CrossWake();
+    CrossWake(const CrossWake&) = delete;
+    CrossWake& operator=(const CrossWake&) = delete;
+
+    // Returns at a notify, at once for one kept, after `milliseconds`, or on
+    // the worker at the end of its slice.
+    void wait(int milliseconds = 100);
+    // Any thread.
+    void notify();
 
 private:
     struct State;

@@ -6,7 +6,9 @@
 
 namespace tv {
 
-PassFiles::PassFiles(bool aside, std::function<void()> wait) : aside_(aside), wait_(std::move(wait))
+PassFiles::PassFiles(bool aside, std::function<void()> wait)
+    : aside_(aside), wait_(wait ? std::move(wait) : std::function<void()>([this] { sleepUntilOneEnds(); })),
+      saves_(16, 32, size_t(64) << 20, &ended_)
 {
 }
 

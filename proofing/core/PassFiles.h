@@ -9,6 +9,7 @@
 // pass goes on.
 
 #include "platform/core/FolderItem.h"
+#include "platform/core/Thread.h"
 #include "proofing/core/PassIntake.h"
 #include "proofing/core/ReadAhead.h"
 #include "proofing/core/RuleFilter.h"
@@ -28,10 +29,15 @@ class detectKanji;
 class PassFiles {
 public:
     // `aside`: reads ahead and saves aside (the pass runs on its worker).
-    // `wait` is called while the pass waits for a read or a save.
-    PassFiles(bool aside, std::function<void()> wait);
+    // `wait` is called while the pass waits for a read or a save; without
+    // it the pass sleeps until one ends (on the worker, while the event loop
+    // runs).
+    explicit PassFiles(bool aside, std::function<void()> wait = {});
     // Lets every read and save under way end.
     ~PassFiles();
+    // The default wait: sleeps until a read or a save ends (or a slice or
+    // 100 ms has gone), for a `wait` that does more before it sleeps.
+    void sleepUntilOneEnds() { ended_.wait(); }
     PassFiles(const PassFiles&) = delete;
     PassFiles& operator=(const PassFiles&) = delete;
 
@@ -98,6 +104,8 @@ private:
     ReadAhead* heldFor(const std::string& path);
 
     const bool aside_;
+    // Told of every read and save that ends; the default wait sleeps on it.
+    CrossWake ended_;
     const std::function<void()> wait_;
     SavesAside saves_;
     int32_t saved_ = 0;
@@ -107,7 +115,7 @@ private:
     bool saveFailed_ = false;
     std::string failedPlace_;
     // The files queued next, each on a thread of its own.
-    std::array<ReadAhead, 2> reads_;
+    std::array<ReadAhead, 2> reads_{{ReadAhead{&ended_}, ReadAhead{&ended_}}};
 };
 
 } // namespace tv

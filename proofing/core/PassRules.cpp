@@ -59,13 +59,20 @@ void prepareEngine(RegEx& engine, const PassRule& rule)
     engine.SearchPattern = rule.search;
 }
 
-size_t applyAtOnce(RegEx& engine, const PassRule& rule, std::string& text, TextEdits* edits)
+size_t applyAtOnce(RegEx& engine, const PassRule& rule, std::string& text, TextEdits* edits,
+    const std::vector<RegEx::StartSpan>* starts)
 {
     if (rule.regex) {
         prepareEngine(engine, rule);
         return engine.replaceAllIn(text, rule.replace, edits);
     }
-    return replaceAllText(text, rule.search, rule.replace, rule.caseSensitive, edits);
+    std::vector<TextStartSpan> spans;
+    if (starts) {
+        spans.reserve(starts->size());
+        for (const RegEx::StartSpan& s : *starts)
+            spans.push_back({s.first, s.last});
+    }
+    return replaceAllText(text, rule.search, rule.replace, rule.caseSensitive, edits, starts ? &spans : nullptr);
 }
 
 } // namespace tv

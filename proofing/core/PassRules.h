@@ -55,7 +55,9 @@ void prepareEngine(RegEx& engine, const PassRule& rule);
 // The fast path: every match of the rule replaced in one step. Plain rules
 // compare bytes when case-sensitive, otherwise characters ignoring case.
 // Returns the number of matches replaced; `edits`, when given, receives what
-// was replaced.
-size_t applyAtOnce(RegEx& engine, const PassRule& rule, std::string& text, TextEdits* edits = nullptr);
+// was replaced. A plain rule's search is held to `starts` when given, as the
+// engine's are by its restriction (RegEx::restrictStarts).
+size_t applyAtOnce(RegEx& engine, const PassRule& rule, std::string& text, TextEdits* edits = nullptr,
+    const std::vector<RegEx::StartSpan>* starts = nullptr);
 
 } // namespace tv

@@ -1,12 +1,14 @@
 #include "proofing/core/ReadAhead.h"
 
-#include "platform/core/SpinWait.h"
-
 #include <sys/stat.h>
 
 namespace tv {
 
 ReadAhead::ReadAhead() = default;
+
+ReadAhead::ReadAhead(CrossWake* ended) : ended_(ended)
+{
+}
 
 ReadAhead::~ReadAhead()
 {
@@ -69,9 +71,6 @@ void ReadAhead::waitForEnd(const std::function<void()>& wait)
 void ReadAhead::run()
 {
     for (;;) {
-        // Over many small files the next read is asked for a moment after
-        // one ends: waiting for it awake spares the pass waking this thread.
-        spinUntil([this] { return queued_.load(std::memory_order_acquire); }, kLookOutForWork);
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return queued_ || stopping_; });
@@ -96,6 +95,8 @@ void ReadAhead::run()
         // The look-up is the thread's own once the read is handed over.
         const std::string lookUp = std::move(lookUp_);
         busy_.store(false, std::memory_order_release);
+        if (ended_)
+            ended_->notify();
         if (!lookUp.empty()) {
             struct stat st;
             ::stat(lookUp.c_str(), &st);

@@ -6,6 +6,7 @@
 // cannot be read fails there, in its place among the items.
 
 #include "platform/core/FolderItem.h"
+#include "platform/core/Thread.h"
 #include "proofing/core/PassIntake.h"
 #include "proofing/core/RuleFilter.h"
 
@@ -30,6 +31,9 @@ public:
     };
 
     ReadAhead();
+    // `ended`, if given, is notified whenever a read ends, for the waits of
+    // the side that takes it.
+    explicit ReadAhead(CrossWake* ended);
     // Waits for a read under way: it uses the detector and the filter.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -76,10 +80,10 @@ private:
     Read read_;
     bool failed_ = false;
 
+    CrossWake* ended_ = nullptr;
     std::mutex mutex_;
     std::condition_variable wake_;
-    // Set under mutex_; read without it while the thread looks out for it.
-    std::atomic<bool> queued_{false};
+    bool queued_ = false;
     bool stopping_ = false;
     std::atomic<bool> busy_{false};
     std::thread thread_;

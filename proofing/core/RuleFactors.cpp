@@ -763,6 +763,10 @@ RuleFactors ruleFactors(const PassRule& rule)
         // A character is at most four bytes.
         if (const std::optional<size_t> chars = maxMatchChars(rule.search); chars && *chars > 0)
             out.maxBytes = 4 * *chars;
+    } else {
+        // A plain match is the search text's bytes, or ignoring case as many
+        // characters, each of which may fold from a longer one.
+        out.maxBytes = rule.caseSensitive ? rule.search.size() : 4 * static_cast<size_t>(Len(rule.search));
     }
     return out;
 }

@@ -18,7 +18,7 @@ struct RuleFactors {
     // Every match contains one of these. Empty: the rule always runs.
     std::vector<std::string> exact;  // compared with the text's bytes
     std::vector<std::string> folded; // compared with the folded text
-    // Of a regular expression: the most bytes one of its matches can span;
+    // The most bytes one of the rule's matches can span;
     // 0 when that is not known.
     size_t maxBytes = 0;
     bool always() const { return exact.empty() && folded.empty(); }

@@ -32,6 +32,8 @@ constexpr size_t kSideBySideBytes = size_t(2) << 10;
 constexpr size_t kLaneToWarmUp = 8;
 // Rule lists from this size up are read on several threads at once.
 constexpr size_t kParallelRules = 256;
+// How many changes of a text make a block, brought past in one step.
+constexpr size_t kChangesInBlock = 64;
 
 inline bool continuation(unsigned char b)
 {
@@ -336,6 +338,7 @@ void RuleFilter::take(Counted& counted)
 {
     textSize_ = counted.textSize_;
     changes_.clear();
+    blocks_.clear();
     // The counts trade places: the old ones are storage for the next count.
     exact_.counts.swap(counted.exact_);
     folded_.counts.swap(counted.folded_);
@@ -405,6 +408,8 @@ void RuleFilter::update(std::string_view text, const TextEdits& edits, const std
     if (folded_.counter->size() > 0)
         updateSide(text, edits, true, between);
     textSize_ = text.size();
+    if (tracking_ && changes_.size() % kChangesInBlock == 0)
+        composeBlock(text);
     reviewRules(changedExact_.list(), 0);
     reviewRules(changedFolded_.list(), exact_.counts.size());
     changedExact_.clear();
@@ -598,6 +603,68 @@ void RuleFilter::movePlaces(std::vector<size_t>& starts, const std::vector<Chang
     starts.resize(kept);
 }
 
+std::vector<RuleFilter::Change::Piece> RuleFilter::composed(
+    const std::vector<Change::Piece>& first, const std::vector<Change::Piece>& then)
+{
+    // The pieces of both, in the text between the two changes (first's new
+    // forms, then's old ones), are joined where they meet or overlap; each
+    // joined piece's ends are taken back through `first` and on through
+    // `then`, by the shift of the text around them there.
+    std::vector<Change::Piece> out;
+    out.reserve(first.size() + then.size());
+    size_t i = 0, j = 0;
+    size_t shiftFirst = 0, shiftThen = 0; // new minus old, modulo 2^64
+    while (i < first.size() || j < then.size()) {
+        const bool fromFirst = j == then.size() || (i < first.size() && first[i].newFrom <= then[j].oldFrom);
+        const size_t from = fromFirst ? first[i].newFrom : then[j].oldFrom;
+        Change::Piece piece{from - shiftFirst, 0, from + shiftThen, 0};
+        size_t to = from;
+        for (;;) {
+            if (i < first.size() && first[i].newFrom <= to) {
+                to = std::max(to, first[i].newTo);
+                shiftFirst = first[i].newTo - first[i].oldTo;
+                ++i;
+            } else if (j < then.size() && then[j].oldFrom <= to) {
+                to = std::max(to, then[j].oldTo);
+                shiftThen = then[j].newTo - then[j].oldTo;
+                ++j;
+            } else {
+                break;
+            }
+        }
+        piece.oldTo = to - shiftFirst;
+        piece.newTo = to + shiftThen;
+        out.push_back(piece);
+    }
+    return out;
+}
+
+void RuleFilter::composeBlock(std::string_view text)
+{
+    // Composed two by two, so that each piece is passed over a few times
+    // only.
+    std::vector<std::vector<Change::Piece>> level;
+    level.reserve(kChangesInBlock);
+    for (size_t c = changes_.size() - kChangesInBlock; c < changes_.size(); ++c)
+        level.push_back(changes_[c].pieces);
+    while (level.size() > 1) {
+        std::vector<std::vector<Change::Piece>> next;
+        next.reserve((level.size() + 1) / 2);
+        for (size_t k = 0; k < level.size(); k += 2)
+            next.push_back(k + 1 < level.size() ? composed(level[k], level[k + 1]) : std::move(level[k]));
+        level.swap(next);
+    }
+    Change& block = blocks_.emplace_back();
+    block.pieces = std::move(level.front());
+    for (const Change::Piece& piece : block.pieces) {
+        int32_t state = 0;
+        exact_.counter->count(text.substr(piece.newFrom, piece.newTo - piece.newFrom), exact_.counts, 0, state,
+            tracked_, piece.newFrom, block.found);
+    }
+    std::stable_sort(block.found.begin(), block.found.end(),
+        [](const LiteralCounter::Occurrence& a, const LiteralCounter::Occurrence& b) { return a.literal < b.literal; });
+}
+
 void RuleFilter::bringUpToDate(int32_t literal)
 {
     touch(static_cast<size_t>(literal));
@@ -615,17 +682,21 @@ void RuleFilter::bringUpToDate(int32_t literal)
             }
             places.changesSeen = *nextFound;
         }
-        const Change& change = changes_[places.changesSeen];
+        // A whole block ahead is passed in one step; otherwise one change.
+        const bool wholeBlock
+            = places.changesSeen % kChangesInBlock == 0 && places.changesSeen / kChangesInBlock < blocks_.size();
+        const Change& change
+            = wholeBlock ? blocks_[places.changesSeen / kChangesInBlock] : changes_[places.changesSeen];
         auto added = change.found.end();
         auto addedEnd = added;
-        if (nextFound != places.foundIn.end() && *nextFound == places.changesSeen) {
-            ++nextFound;
+        if (wholeBlock || (nextFound != places.foundIn.end() && *nextFound == places.changesSeen)) {
             added = std::lower_bound(change.found.begin(), change.found.end(), literal,
                 [](const LiteralCounter::Occurrence& o, int32_t l) { return o.literal < l; });
             addedEnd = std::find_if(
                 added, change.found.end(), [&](const LiteralCounter::Occurrence& o) { return o.literal != literal; });
         }
-        ++places.changesSeen;
+        places.changesSeen += wholeBlock ? kChangesInBlock : 1;
+        nextFound = std::lower_bound(nextFound, places.foundIn.end(), places.changesSeen);
         movePlaces(places.starts, change.pieces, length);
         if (added == addedEnd)
             continue;

@@ -122,6 +122,16 @@ private:
     };
     // Moves a factor's places past a change, leaving out those it counted again.
     static void movePlaces(std::vector<size_t>& starts, const std::vector<Change::Piece>& pieces, size_t length);
+    // The pieces of `first` and then `then` as one change.
+    static std::vector<Change::Piece> composed(
+        const std::vector<Change::Piece>& first, const std::vector<Change::Piece>& then);
+    // Each run of kChangesInBlock changes as one, made as the run ends: its
+    // pieces composed, and the occurrences wholly inside their new forms
+    // counted in the text as the run left it. A factor seen before a run is
+    // brought past it in one step, so that what a factor asked late costs
+    // grows with the runs, not with every change.
+    std::vector<Change> blocks_;
+    void composeBlock(std::string_view text);
     struct Places {
         std::vector<size_t> starts;
         size_t changesSeen = 0;

@@ -1,7 +1,6 @@
 #include "proofing/core/SavesAside.h"
 
 #include "platform/core/FolderItem.h"
-#include "platform/core/SpinWait.h"
 
 #include <climits>
 #include <sys/stat.h>
@@ -13,9 +12,9 @@
 
 namespace tv {
 
-SavesAside::SavesAside(size_t threads, size_t inFlight, size_t inFlightBytes)
+SavesAside::SavesAside(size_t threads, size_t inFlight, size_t inFlightBytes, CrossWake* ended)
     : threadLimit_(std::max<size_t>(threads, 1)), inFlightLimit_(std::max<size_t>(inFlight, 1)),
-      inFlightBytes_(inFlightBytes)
+      inFlightBytes_(inFlightBytes), ended_(ended)
 {
 }
 
@@ -125,20 +124,13 @@ void SavesAside::start(const std::string& target, const std::string& source, std
     };
     while (blocked())
         wait();
-    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(save);
-        queued_.store(queue_.size(), std::memory_order_release);
-        // A thread looking out takes this save without being woken; the
-        // next one wakes a thread as usual.
-        wake = !lookingOut_;
-        lookingOut_ = false;
         if (threads_.size() < threadLimit_)
             threads_.emplace_back([this] { run(); });
     }
-    if (wake)
-        wake_.notify_one();
+    wake_.notify_one();
     if (save->targetId.known)
         ++replacing_;
     started_.push_back(std::move(save));
@@ -148,32 +140,12 @@ void SavesAside::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // One idle thread looks out for the next save a moment before it
-        // sleeps.
-        if (queue_.empty() && !stopping_ && !lookingOut_) {
-            lookingOut_ = true;
-            lookOutWanted_ = false;
-            lock.unlock();
-            spinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; }, kLookOutForWork);
-            lock.lock();
-            lookingOut_ = false;
-        }
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || (lookOutWanted_ && !lookingOut_); });
-        if (queue_.empty()) {
-            if (stopping_)
-                return; // with nothing left to write or to sync
-            continue;   // to look out in another's place
-        }
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+            return; // stopping, with nothing left to write or to sync
         std::shared_ptr<Save> save = std::move(queue_.front());
         queue_.pop_front();
-        queued_.store(queue_.size(), std::memory_order_release);
-        // An idle thread looks out in this one's place, woken here rather
-        // than by the next start() on the main thread.
-        const bool handOver = queue_.empty() && !lookingOut_ && !stopping_ && !lookOutWanted_;
-        lookOutWanted_ = lookOutWanted_ || handOver;
         lock.unlock();
-        if (handOver)
-            wake_.notify_one();
         try {
             save->folder = save->write();
         } catch (...) {
@@ -183,11 +155,18 @@ void SavesAside::run()
         save->write = nullptr;
         lock.lock();
         if (save->error || save->folder.empty())
-            save->done.store(true, std::memory_order_release);
+            end(*save);
         else
             unsynced_.push_back(std::move(save));
         syncWaiting(lock);
     }
+}
+
+void SavesAside::end(Save& save)
+{
+    save.done.store(true, std::memory_order_release);
+    if (ended_)
+        ended_->notify();
 }
 
 void SavesAside::syncWaiting(std::unique_lock<std::mutex>& lock)
@@ -206,7 +185,7 @@ void SavesAside::syncWaiting(std::unique_lock<std::mutex>& lock)
         for (const std::string& folder : folders)
             syncFolder(folder);
         for (const std::shared_ptr<Save>& save : batch)
-            save->done.store(true, std::memory_order_release);
+            end(*save);
         lock.lock();
         syncing_ = false;
     }

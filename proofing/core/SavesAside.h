@@ -7,6 +7,8 @@
 // the one reported. A save never overlaps another that touches one of its
 // files, and a file is read only once no save touches it.
 
+#include "platform/core/Thread.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -34,7 +36,10 @@ public:
     // once; a single larger text still goes alone. Many small files are
     // written as fast as their flushes go: flushes under way together share
     // the file system's journal commits, so many threads each wait on one.
-    explicit SavesAside(size_t threads = 16, size_t inFlight = 32, size_t inFlightBytes = size_t(64) << 20);
+    // `ended`, if given, is notified whenever a save ends, for the waits of
+    // the main side.
+    explicit SavesAside(
+        size_t threads = 16, size_t inFlight = 32, size_t inFlightBytes = size_t(64) << 20, CrossWake* ended = nullptr);
     // Lets every save started end; none is left half done.
     ~SavesAside();
     SavesAside(const SavesAside&) = delete;
@@ -110,6 +115,9 @@ private:
     void syncWaiting(std::unique_lock<std::mutex>& lock);
     std::shared_ptr<Save> takeFirst();
 
+    // Marks a save ended and tells the waiting side.
+    void end(Save& save);
+
     const size_t threadLimit_;
     const size_t inFlightLimit_;
     const size_t inFlightBytes_;
@@ -124,12 +132,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Save>> queue_;
-    // queue_'s size, for the thread that looks out for the next save
-    // without the mutex; and whether one does.
-    std::atomic<size_t> queued_{0};
-    bool lookingOut_ = false;
-    // Asked of an idle thread by one that took the save it looked out for.
-    bool lookOutWanted_ = false;
+    CrossWake* ended_ = nullptr;
     // Written, their folders not synced yet.
     std::vector<std::shared_ptr<Save>> unsynced_;
     bool syncing_ = false;

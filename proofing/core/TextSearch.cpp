@@ -1,5 +1,6 @@
 #include "proofing/core/TextSearch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -92,14 +93,44 @@ std::optional<TextRange> findText(std::string_view text, std::string_view find, 
     return findFolded(text, foldedCodePoints(find), startByte);
 }
 
-size_t replaceAllText(
-    std::string& text, std::string_view find, std::string_view replacement, bool caseSensitive, TextEdits* edits)
+size_t replaceAllText(std::string& text, std::string_view find, std::string_view replacement, bool caseSensitive,
+    TextEdits* edits, const std::vector<TextStartSpan>* starts)
 {
     const std::vector<uint32_t> needle = caseSensitive ? std::vector<uint32_t>{} : foldedCodePoints(find);
     std::vector<ReplacedPiece> pieces;
     size_t from = 0;
+    auto continuation = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    // How far past its first byte an occurrence may reach: a character
+    // that folds to another may differ in length, up to four bytes.
+    const size_t reach = caseSensitive ? find.size() : 4 * needle.size();
+    size_t span = 0;
     for (;;) {
-        auto hit = caseSensitive ? findBytes(text, find, from) : findFolded(text, needle, from);
+        std::optional<TextRange> hit;
+        if (!starts) {
+            hit = caseSensitive ? findBytes(text, find, from) : findFolded(text, needle, from);
+        } else {
+            // The first occurrence from `from` on that begins in a span, the
+            // search of each span held to the text its occurrences can reach.
+            for (; span < starts->size() && !hit; ++span) {
+                const TextStartSpan& s = (*starts)[span];
+                if (s.last < from)
+                    continue;
+                size_t at = std::max(from, s.first);
+                if (at >= text.size())
+                    break;
+                while (at > from && continuation(at))
+                    --at;
+                size_t end = std::min(text.size(), s.last + reach);
+                while (end < text.size() && continuation(end))
+                    ++end;
+                const std::string_view window(text.data(), end);
+                hit = caseSensitive ? findBytes(window, find, at) : findFolded(window, needle, at);
+                if (hit && hit->start > s.last)
+                    hit.reset();
+                if (hit)
+                    break; // the span may hold more
+            }
+        }
         if (!hit)
             break;
         pieces.push_back({hit->start, hit->end, 0});

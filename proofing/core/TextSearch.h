@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "proofing/core/TextEdits.h"
 
@@ -23,10 +24,19 @@ struct TextRange {
 // `startByte` (a character boundary). An empty `find` finds nothing.
 std::optional<TextRange> findText(std::string_view text, std::string_view find, size_t startByte, bool caseSensitive);
 
+// Offsets at which an occurrence may begin, [first, last] each, in text
+// order and apart.
+struct TextStartSpan {
+    size_t first = 0;
+    size_t last = 0;
+};
+
 // Replaces every occurrence of `find` in `text`; text put in is not searched
 // again. Returns the number of occurrences replaced. With `edits`, every
-// replaced piece is recorded there.
+// replaced piece is recorded there. With `starts`, only occurrences that
+// begin inside them are looked for: the same as without, as long as none
+// begins outside them.
 size_t replaceAllText(std::string& text, std::string_view find, std::string_view replacement, bool caseSensitive,
-    TextEdits* edits = nullptr);
+    TextEdits* edits = nullptr, const std::vector<TextStartSpan>* starts = nullptr);
 
 } // namespace tv

@@ -320,9 +320,11 @@ void proof::Event_Run()
         view_->showGrepWindow();
         view_->refreshMenus();
         dictionaryFolder_ = besideApplication("Dictionary");
+        // The view hears of each wait (tests hold saves until then); the pass
+        // then sleeps until a read or a save ends.
         files_ = std::make_unique<PassFiles>(onWorker(), [this] {
             view_->waitingForFiles();
-            yieldToOthers();
+            files_->sleepUntilOneEnds();
         });
         // The first file is read while the rules load.
         if (!app_.isClip && !app_.dropItem.empty())
@@ -552,10 +554,13 @@ void proof::applyRules()
             edits_.clear();
             TextEdits* edits = filter_ ? &edits_ : nullptr;
             // The search is held to where the rule's factors say a match may
-            // begin, when they can say.
-            const RestrictedStarts restricted(passRegEx_, filter_ && rule.regex ? filter_->startSpans(i) : nullptr);
+            // begin, when they can say: a plain rule's on the fast path.
+            const std::vector<RegEx::StartSpan>* starts
+                = filter_ && (rule.regex || atOnce) ? filter_->startSpans(i) : nullptr;
+            const RestrictedStarts restricted(passRegEx_, rule.regex ? starts : nullptr);
             if (atOnce)
-                computeAside(itemText_.size(), [&] { applyAtOnce(passRegEx_, rule, itemText_, edits); });
+                computeAside(itemText_.size(),
+                    [&] { applyAtOnce(passRegEx_, rule, itemText_, edits, rule.regex ? nullptr : starts); });
             else
                 runMatchLoop(passRegEx_, rule, itemText_, decider, edits);
             if (filter_)

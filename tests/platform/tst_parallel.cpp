@@ -131,12 +131,13 @@ void TestParallel::callerAnswersBetweenWhileAPartRuns()
         [&] {
             if (!partEnded.load())
                 ++answeredWhileRunning;
-            // The part is let go only once the caller has answered often.
-            if (answeredWhileRunning == 1000)
+            // The part is let go only once the caller has answered a few
+            // times: it sleeps in between, but answers on.
+            if (answeredWhileRunning == 5)
                 release = true;
         });
     QVERIFY(partEnded.load());
-    QVERIFY(answeredWhileRunning >= 1000);
+    QVERIFY(answeredWhileRunning >= 5);
 }
 
 void TestParallel::firstFailureByPartComesBackAfterAll()

@@ -8,6 +8,7 @@
 
 #include "platform/core/Date.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 #include "proofing/core/RegEx.h"
 #include "support/TestServices.h"
 
@@ -16,11 +17,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 
 using namespace tv;
@@ -294,6 +298,79 @@ std::vector<Rule> generatedRules(unsigned seed, size_t count)
     return rules;
 }
 
+// Rules of a text's own words, which match it often and change it in many
+// places, rule after rule: a word is a run of 2 to 6 hiragana, katakana or
+// kanji (of one script), taken in a shuffle. They come as plain rules, as
+// regular expressions of the word alone, of two words, of a word before a
+// group, and of ASCII words between \b ignoring case; each replaces the
+// word's first character by 〃, so no rule meets what an earlier one put in.
+std::vector<Rule> rulesOfWords(const std::string& text, size_t count)
+{
+    auto scriptOf = [](uint32_t cp) {
+        if (cp >= 0x3041 && cp <= 0x3096)
+            return 1;
+        if ((cp >= 0x30A1 && cp <= 0x30FA) || cp == 0x30FC)
+            return 2;
+        return (cp >= 0x4E00 && cp <= 0x9FFF) || cp == 0x3005 ? 3 : 0;
+    };
+    std::vector<std::string> words, ascii;
+    std::set<std::string> seen;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        if (std::isalpha(static_cast<unsigned char>(text[at]))) {
+            while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])))
+                ++at;
+            if (at - start >= 3 && seen.insert(text.substr(start, at - start)).second)
+                ascii.push_back(text.substr(start, at - start));
+            continue;
+        }
+        int script = 0;
+        size_t chars = 0;
+        size_t end = at;
+        for (;;) {
+            size_t next = end;
+            const int of = next < text.size() ? scriptOf(nextCodePoint(text, next)) : 0;
+            if (of == 0 || (script != 0 && of != script))
+                break;
+            script = of;
+            end = next;
+            ++chars;
+        }
+        if (chars == 0)
+            nextCodePoint(text, at);
+        else if (chars >= 2 && chars <= 6 && seen.insert(text.substr(start, end - start)).second)
+            words.push_back(text.substr(start, end - start));
+        at = std::max(at, end);
+    }
+    std::mt19937 random(7);
+    std::shuffle(words.begin(), words.end(), random);
+    std::shuffle(ascii.begin(), ascii.end(), random);
+    auto dittoed = [](const std::string& word) {
+        size_t second = 0;
+        nextCodePoint(word, second);
+        return "〃" + word.substr(second);
+    };
+    std::vector<Rule> rules;
+    for (size_t i = 0; i < count && !words.empty() && !ascii.empty(); ++i) {
+        const std::string& word = words[i % words.size()];
+        const std::string& other = words[(i + 1) % words.size()];
+        const std::string& letters = ascii[i % ascii.size()];
+        switch (i % 6) {
+        case 0: rules.push_back({word, dittoed(word), options(false, true, true, false, false)}); break;
+        case 1: rules.push_back({letters, dittoed(letters), options(false, false, true, false, false)}); break;
+        case 2: rules.push_back({word, dittoed(word), options(true, true, true, false, false)}); break;
+        case 3:
+            rules.push_back({"(?:" + word + "|" + other + ")", dittoed(word), options(true, true, true, false, false)});
+            break;
+        case 4:
+            rules.push_back({word + "([らりるれろっ])", dittoed(word) + "$1", options(true, true, true, false, false)});
+            break;
+        default: rules.push_back({"\\b" + letters + "\\b", dittoed(letters), options(true, false, true, false, false)});
+        }
+    }
+    return rules;
+}
+
 } // namespace
 
 class TestPassFilter : public QObject {
@@ -352,8 +429,8 @@ void TestPassFilter::sameOutcome_data()
 {
     QTest::addColumn<QString>("set");
     QTest::addColumn<bool>("fast");
-    for (const char* set : {"webdb", "techbooster", "stress", "stress, large", "generated 1", "generated 2",
-             "generated 3", "four-byte kanji", "emoji", "line ends"}) {
+    for (const char* set : {"webdb", "techbooster", "words of the text", "stress", "stress, large", "generated 1",
+             "generated 2", "generated 3", "four-byte kanji", "emoji", "line ends"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, fast").arg(set))) << set << true;
         QTest::newRow(qPrintable(QStringLiteral("%1, default").arg(set))) << set << false;
     }
@@ -370,6 +447,13 @@ void TestPassFilter::sameOutcome()
         const std::string dictionary = benchDictionary(set.toStdString() + ".dict");
         QVERIFY(!dictionary.empty());
         compare(dictionary, slices(text, 4, 40000), fast, true);
+    } else if (set == "words of the text") {
+        // Many rules that match often: hundreds of changes to each text.
+        const std::string text = debianReference();
+        if (text.empty())
+            QSKIP("the Debian Reference in Japanese (debian-reference-ja) is not installed");
+        const std::vector<std::string> inputs = slices(text, 2, 60000);
+        compare(dictionaryOf(rulesOfWords(inputs.front(), 3000)), inputs, fast, true);
     } else if (set == "stress") {
         const std::string text = stressText();
         compare(dictionaryOf(stressRules()), {text, text + "\nkey\n", "何もない", ""}, fast, true);

@@ -8,15 +8,20 @@
 #include "platform/core/Errors.h"
 #include "platform/core/FileCalls.h"
 #include "platform/core/FolderItem.h"
+#include "platform/core/Thread.h"
 #include "proofing/core/PassFiles.h"
 
 #include "support/Files.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -106,6 +111,41 @@ FolderItem at(const std::string& path)
     return FolderItem::fromPath(path);
 }
 
+// Runs the event loop, as the program does, until `condition` holds (looked
+// at every 20 ms) or `ms` milliseconds have passed.
+bool runEventLoopUntil(const std::function<bool()>& condition, int ms = 30000)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    look.start(20);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The pass's worker, running a function.
+class Worker : public Thread {
+public:
+    explicit Worker(std::function<void()> body) : body_(std::move(body)) {}
+
+protected:
+    void Event_Run() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
 } // namespace
 
 class TestPassFiles : public QObject {
@@ -121,6 +161,7 @@ private slots:
     void whatWasReadAheadIsForgottenBeforeOthersAct();
     void settlingWaitsForEveryReadAndSave();
     void elsewhereEachFileIsReadAndSavedInItsTurn();
+    void theProgramSleepsWhileThePassWaitsForASave();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -354,6 +395,41 @@ void TestPassFiles::elsewhereEachFileIsReadAndSavedInItsTurn()
     QCOMPARE(settled.saved, 1);
     QCOMPARE(settled.failed, 1);
     QCOMPARE(waits, 0);
+}
+
+// On the pass's worker, a wait for a save leaves nothing awake: while the
+// save is held, the thread that runs the event loop and the worker sleeps,
+// with a small share of the time on the processor where a wait that looks
+// again and again would have it all, and the save's end wakes the worker.
+void TestPassFiles::theProgramSleepsWhileThePassWaitsForASave()
+{
+    Disk disk;
+    disk.held = root_ + "/out";
+    const ReleasedAtEnd releasing{disk};
+    bool waiting = false;
+    int saved = -1;
+    auto worker = std::make_shared<Worker>([&] {
+        PassFiles files(true);
+        files.save(at(root_ + "/out/1.txt"), at(root_ + "/in/a.txt"), "1", "bytes 1", "");
+        waiting = true;
+        files.waitForSaves();
+        waiting = false;
+        saved = files.settle().saved;
+    });
+    worker->Run();
+    QVERIFY(runEventLoopUntil([&] { return waiting; }));
+    QElapsedTimer held;
+    held.start();
+    const double cpuBefore = threadCpuSeconds();
+    runEventLoopUntil([] { return false; }, 400);
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    const double wall = double(held.nsecsElapsed()) / 1e9;
+    QVERIFY(waiting);
+    QVERIFY2(cpu < wall / 10, qPrintable(QString("%1 s on the processor in %2 s").arg(cpu).arg(wall)));
+    disk.release();
+    QVERIFY(runEventLoopUntil([&] { return worker->isFinished(); }));
+    QCOMPARE(saved, 1);
+    QCOMPARE(readFile(root_ + "/out/1.txt"), std::string("bytes 1"));
 }
 
 QTEST_GUILESS_MAIN(TestPassFiles)

@@ -99,6 +99,9 @@ private slots:
     void longestMatch();
     void startsSpansFindWhatTheWholeSearchFinds();
     void startSpansFollowEdits();
+    void startSpansFollowRunsOfManyEdits();
+    void plainRulesAreHeldToTheirSpans_data();
+    void plainRulesAreHeldToTheirSpans();
     void caselessRulesHoldToEverySpelling_data();
     void caselessRulesHoldToEverySpelling();
     void longFactorsHoldTheirMatches();
@@ -689,6 +692,93 @@ void TestRuleFilter::startSpansFollowEdits()
         }
     }
     QVERIFY(compared > 1000);
+}
+
+// Over hundreds of edits, with rules asked seldom, places brought up to date
+// past whole runs of edits at once give the spans of a fresh scan.
+void TestRuleFilter::startSpansFollowRunsOfManyEdits()
+{
+    std::mt19937 random(43);
+    const std::vector<std::string> replacements = {"の", "ます", "key", "。", "ファ", "イル", "行"};
+    int compared = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<PassRule> rules = spanRules(random, 40);
+        for (const char* word : {"の", "ます", "key", "ファイル", "。"})
+            rules.push_back(plainRule(word, true));
+        RuleFilter kept(rules);
+        std::string text = spanText(random, 2000);
+        kept.scan(text);
+        for (int step = 0; step < 450 && text.size() > 1000 && text.size() < 30000; ++step) {
+            // Three characters from a place of the text, wherever they
+            // occur, become a word: each step changes the text somewhere.
+            size_t at = random() % text.size();
+            while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                --at;
+            size_t end = at;
+            for (int k = 0; k < 3 && end < text.size(); ++k)
+                nextCodePoint(text, end);
+            TextEdits edits;
+            replaceAllText(text, text.substr(at, end - at), replacements[random() % replacements.size()], true, &edits);
+            kept.update(text, edits);
+            // Asked after more edits than a run holds.
+            if (step % 150 != 149)
+                continue;
+            RuleFilter fresh(rules);
+            fresh.scan(text);
+            for (size_t i = 0; i < rules.size(); ++i) {
+                const std::vector<RegEx::StartSpan>* a = kept.startSpans(i);
+                const std::vector<RegEx::StartSpan>* b = fresh.startSpans(i);
+                QCOMPARE(a != nullptr, b != nullptr);
+                if (!a)
+                    continue;
+                ++compared;
+                QCOMPARE(a->size(), b->size());
+                for (size_t k = 0; k < a->size(); ++k) {
+                    QCOMPARE((*a)[k].first, (*b)[k].first);
+                    QCOMPARE((*a)[k].last, (*b)[k].last);
+                }
+            }
+        }
+    }
+    QVERIFY(compared > 30);
+}
+
+// A plain rule has start spans too, from its own text, with its own way of
+// ignoring case: the fast path's search held to them replaces what the
+// search of the whole text replaces.
+void TestRuleFilter::plainRulesAreHeldToTheirSpans_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("kana") << "パッケージ" << true << "パッケージを入れる。パッケージパッケージ管理とパッケージ";
+    QTest::newRow("kanji, overlapping") << "設定設定" << true << "設定設定設定と設定の設定設定";
+    QTest::newRow("capitals") << "debian" << false << "Debian と DEBIAN と debian と DebIan";
+    QTest::newRow("kelvin sign and long s") << "keys" << false << "\u212AEYS と KEY\u017F と keys";
+    QTest::newRow("full-width capitals") << "ａｂｃｄ" << false << "前のＡｂＣｄと後のａＢｃＤ";
+    QTest::newRow("at both ends") << "端です" << true << "端ですと中と端です";
+}
+
+void TestRuleFilter::plainRulesAreHeldToTheirSpans()
+{
+    QFETCH(QString, search);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QString, text);
+    const std::vector<PassRule> rules = {plainRule(str(search), caseSensitive)};
+    RuleFilter filter(rules);
+    const std::string t = str(text);
+    filter.scan(t);
+    QVERIFY(filter.mayMatch(0));
+    const std::vector<RegEx::StartSpan>* held = filter.startSpans(0);
+    QVERIFY(held);
+    RegEx engine;
+    std::string whole = t, restricted = t;
+    TextEdits wholeEdits, restrictedEdits;
+    const size_t all = applyAtOnce(engine, rules[0], whole, &wholeEdits);
+    const size_t some = applyAtOnce(engine, rules[0], restricted, &restrictedEdits, held);
+    QVERIFY(all > 1);
+    QCOMPARE(some, all);
+    QCOMPARE(restricted, whole);
 }
 
 // Factors far longer than a few characters: their rules are searched
