@@ -10,8 +10,10 @@ build="${TESVORA_BUILD:-$here/build}"
 # filtered pass with one that searches every rule; with manpages-ja, the
 # corpus on which the tests and a benchmark check how texts are read.
 # xdg-utils, desktop-file-utils, shared-mime-info: registering with the desktop.
+# fonts-ipafont-gothic, fonts-dejavu-extra: faces the windows' table of faces
+# ends in (platform/ui/Controls.h), so their layouts draw with known widths.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
-  libboost-context-dev libpcre2-dev fonts-ipafont-gothic dbus dbus-daemon
+  libboost-context-dev libpcre2-dev fonts-ipafont-gothic fonts-dejavu-extra dbus dbus-daemon
   attr perl libglib2.0-bin xvfb openbox xdotool x11-utils qt6-translations-l10n clang clang-format
   debian-reference-ja manpages-ja xdg-utils desktop-file-utils shared-mime-info)
 missing=()

@@ -26,13 +26,13 @@ const std::vector<ControlSpec>& aboutControls()
     static const std::vector<ControlSpec> table = {
         {.kind = ControlKind::Canvas, .name = "Canvas1", .left = 9, .top = 21, .width = 296, .height = 134},
         {.kind = ControlKind::Label, .name = "verStr2", .left = 121, .top = 112, .width = 190, .height = 20,
-            .family = kLabelFaces, .pixelSize = 12, .bold = true, .color = "#999999"},
+            .faces = Faces::Label, .pixelSize = 12, .bold = true, .color = "#999999"},
         {.kind = ControlKind::PushButton, .name = "PushButton1", .text = "OK", .left = 236, .top = 167,
-            .width = 69, .height = 20, .family = kLabelFaces, .pixelSize = 13, .isDefault = true},
+            .width = 69, .height = 20, .faces = Faces::Label, .pixelSize = 13, .isDefault = true},
         {.kind = ControlKind::Label, .name = "verStr1", .left = 120, .top = 111, .width = 190, .height = 20,
-            .family = kLabelFaces, .pixelSize = 12, .bold = true, .color = "#000000"},
+            .faces = Faces::Label, .pixelSize = 12, .bold = true, .color = "#000000"},
         {.kind = ControlKind::Label, .name = "StaticText2", .text = kAddress, .left = 122, .top = 124,
-            .width = 190, .height = 20, .family = kLabelFaces, .pixelSize = 12, .underline = true, .color = "#1822CD",
+            .width = 190, .height = 20, .faces = Faces::Label, .pixelSize = 12, .underline = true, .color = "#1822CD",
             .helpTag = kAddress},
     };
     return table;

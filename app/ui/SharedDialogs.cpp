@@ -21,9 +21,6 @@ namespace tv {
 
 namespace {
 
-// The desktop's faces where the named ones are missing.
-const char* const kHeadFont = "Hiragino Kaku Gothic Pro,IPAPGothic,Noto Sans CJK JP";
-
 // The window a dialog stands over: the front program window, else the
 // active window (the frame window), else none.
 QWidget* windowToStandOver()
@@ -55,9 +52,9 @@ const std::vector<ControlSpec>& notifyControls()
 {
     static const std::vector<ControlSpec> table = {
         {.kind = ControlKind::PushButton, .name = "PushButton1", .text = "OK", .left = 204, .top = 57,
-            .width = 69, .height = 20, .family = kLabelFaces, .pixelSize = 13, .isDefault = true},
+            .width = 69, .height = 20, .faces = Faces::Label, .pixelSize = 13, .isDefault = true},
         {.kind = ControlKind::MultiLineLabel, .name = "notifyMsg", .left = 9, .top = 9, .width = 264,
-            .height = 23, .family = kHeadFont, .pixelSize = 13, .bold = true, .color = "#000000"},
+            .height = 23, .faces = Faces::Heading, .pixelSize = 13, .bold = true, .color = "#000000"},
         {.kind = ControlKind::MultiLineLabel, .name = "notifySum", .left = 9, .top = 33, .width = 264,
             .height = 18, .pixelSize = 10, .color = "#000000"},
     };
@@ -68,16 +65,16 @@ const std::vector<ControlSpec>& saveControls()
 {
     static const std::vector<ControlSpec> table = {
         {.kind = ControlKind::Label, .name = "StaticText1", .text = "閉じる前に変更を保存しますか？", .left = 69,
-            .top = 12, .width = 287, .height = 20, .family = kHeadFont, .pixelSize = 13, .bold = true,
+            .top = 12, .width = 287, .height = 20, .faces = Faces::Heading, .pixelSize = 13, .bold = true,
             .color = "#000000"},
         {.kind = ControlKind::Label, .name = "StaticText2", .text = "保存しないと、変更内容は失われます。",
             .left = 69, .top = 37, .width = 287, .height = 20, .pixelSize = 12, .color = "#000000"},
         {.kind = ControlKind::PushButton, .name = "saveButton", .text = "保存", .left = 289, .top = 74,
-            .width = 69, .height = 20, .family = kLabelFaces, .pixelSize = 13, .isDefault = true},
+            .width = 69, .height = 20, .faces = Faces::Label, .pixelSize = 13, .isDefault = true},
         {.kind = ControlKind::PushButton, .name = "cancelButton", .text = "キャンセル", .left = 182, .top = 74,
-            .width = 97, .height = 20, .family = kLabelFaces, .pixelSize = 13},
+            .width = 97, .height = 20, .faces = Faces::Label, .pixelSize = 13},
         {.kind = ControlKind::PushButton, .name = "docloseButton", .text = "保存しない", .left = 63, .top = 74,
-            .width = 97, .height = 20, .family = kLabelFaces, .pixelSize = 13},
+            .width = 97, .height = 20, .faces = Faces::Label, .pixelSize = 13},
         {.kind = ControlKind::Canvas, .name = "Canvas1", .left = 12, .top = 12, .width = 48, .height = 48},
     };
     return table;

@@ -1,5 +1,6 @@
 #include "dictionary/ui/dicEdit.h"
 
+#include "app/ui/Fonts.h"
 #include "app/ui/MenuItems.h"
 #include "app/ui/SharedDialogs.h"
 #include "app/ui/Shell.h"
@@ -39,13 +40,6 @@ namespace tv {
 
 namespace {
 
-constexpr const char* kFieldFont = "Osaka,Noto Sans CJK JP,IPAGothic,Sans Serif";
-// The search and replacement texts are patterns: a Latin font comes before
-// the Japanese ones, some of which (IPAGothic) draw a backslash as a yen sign.
-constexpr const char* kPatternFont = "Osaka,DejaVu Sans,Noto Sans CJK JP,IPAGothic,Sans Serif";
-constexpr const char* kLabelFont = "ヒラギノ角ゴ Pro W6,Noto Sans CJK JP,IPAGothic,Sans Serif";
-constexpr const char* kButtonFont = "Lucida Grande,DejaVu Sans,Sans Serif";
-
 QWidget* makeRuleList(QWidget* parent)
 {
     return new RuleListView(parent);
@@ -55,13 +49,13 @@ QWidget* makeRuleList(QWidget* parent)
 ControlSpec box(const char* name, const char* text, int left, int top, const char* helpTag)
 {
     return {.kind = ControlKind::CheckBox, .name = name, .text = text, .left = left, .top = top, .width = 125,
-            .height = 20, .family = kButtonFont, .pixelSize = 12, .helpTag = helpTag, .focusOnClick = false};
+            .height = 20, .faces = Faces::Label, .pixelSize = 12, .helpTag = helpTag, .focusOnClick = false};
 }
 
 ControlSpec label(const char* name, const char* text, int top)
 {
     return {.kind = ControlKind::Label, .name = name, .text = text, .left = 13, .top = top, .width = 82,
-            .height = 20, .family = kLabelFont, .pixelSize = 12, .anchor = 0};
+            .height = 20, .faces = Faces::Heading, .pixelSize = 12, .anchor = 0};
 }
 
 const std::vector<ControlSpec>& editorControls()
@@ -69,21 +63,21 @@ const std::vector<ControlSpec>& editorControls()
     static const std::vector<ControlSpec> table = [] {
         std::vector<ControlSpec> t = {
             {.kind = ControlKind::TextArea, .name = "findField", .left = 101, .top = 12, .width = 456, .height = 50,
-             .family = kPatternFont, .pixelSize = 12, .helpTag = "検索文字列を入力します。",
+             .faces = Faces::Pattern, .pixelSize = 12, .helpTag = "検索文字列を入力します。",
              .anchor = AnchorLeft | AnchorTop | AnchorRight},
             {.kind = ControlKind::TextArea, .name = "repField", .left = 101, .top = 75, .width = 456, .height = 50,
-             .family = kPatternFont, .pixelSize = 12, .helpTag = "置換文字列を入力します。",
+             .faces = Faces::Pattern, .pixelSize = 12, .helpTag = "置換文字列を入力します。",
              .anchor = AnchorLeft | AnchorTop | AnchorRight},
             {.kind = ControlKind::TextArea, .name = "guideField", .left = 101, .top = 138, .width = 456, .height = 23,
-             .family = kFieldFont, .pixelSize = 12, .helpTag = "校正時に参照する注釈を入力します。",
+             .faces = Faces::Field, .pixelSize = 12, .helpTag = "校正時に参照する注釈を入力します。",
              .anchor = AnchorLeft | AnchorTop | AnchorRight},
             {.kind = ControlKind::PushButton, .name = "AddButton", .text = "新規", .left = 10, .top = 40, .width = 79,
-             .height = 20, .family = kButtonFont, .pixelSize = 13,
+             .height = 20, .faces = Faces::Label, .pixelSize = 13,
              .helpTag = "新しい検索文字列・置換文字列をリストに追加します。", .focusOnClick = false},
             label("StaticText1", "検索文字列：", 15),
             label("StaticText2", "置換文字列：", 78),
             {.kind = ControlKind::Custom, .name = "dictList", .left = 0, .top = 251, .width = 573, .height = 237,
-             .family = kFieldFont, .pixelSize = 12, .anchor = AnchorAll, .make = makeRuleList},
+             .faces = Faces::Text, .pixelSize = 12, .anchor = AnchorAll, .make = makeRuleList},
             box("isGrepCheck", "正規表現を使用", 39, 219, "正規表現を利用するときはここにチェックを入れます。"),
             box("isRepListCheck", "置換候補から選択", 170, 195, nullptr),
             box("isConfirmCheck", "確認しながら置換", 301, 195, "対話形式で置換するときはここにチェックを入れます。"),
@@ -681,7 +675,7 @@ void dicEdit::Event_Open()
     editDic = a.editDic;
     QFont font = dictList_->font();
     if (!a.fontName[0].empty())
-        font.setFamily(QString::fromStdString(a.fontName[0]));
+        font.setFamilies(familiesOfSlot(FontSlotDictionary));
     if (a.fontSize[0] > 0)
         font.setPixelSize(a.fontSize[0]);
     dictList_->setFont(font);

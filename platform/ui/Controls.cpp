@@ -231,8 +231,8 @@ void buildControls(QWidget* parent, const std::vector<ControlSpec>& controls)
         const QPoint origin = into == parent ? QPoint() : into->mapTo(parent, QPoint());
         w->setGeometry(c.left - origin.x(), c.top - origin.y(), c.width, c.height);
         QFont font = w->font();
-        if (c.family)
-            font.setFamilies(QString::fromUtf8(c.family).split(QLatin1Char(','), Qt::SkipEmptyParts));
+        if (c.faces != Faces::Window)
+            font.setFamilies(familiesOf(c.faces));
         if (c.pixelSize > 0)
             font.setPixelSize(c.pixelSize);
         font.setBold(c.bold);
@@ -243,6 +243,11 @@ void buildControls(QWidget* parent, const std::vector<ControlSpec>& controls)
         if (c.helpTag)
             w->setToolTip(QString::fromUtf8(c.helpTag));
     }
+}
+
+QStringList familiesOf(Faces role)
+{
+    return QString::fromUtf8(kFaces[static_cast<int>(role)]).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
 void layoutControls(QWidget* parent, const std::vector<ControlSpec>& controls, QSize design)

@@ -16,7 +16,10 @@
 class QAbstractItemView;
 class QDropEvent;
 
+#include <QStringList>
+
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +68,39 @@ enum Anchor : unsigned {
     AnchorAll = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom,
 };
 
-// The face of the labels and buttons: Lucida Grande where the desktop has it,
-// else a face about as narrow.
-inline constexpr const char* kLabelFaces = "Lucida Grande,Liberation Sans,Arial,DejaVu Sans Condensed";
+// The faces of the windows' texts, by the role of the text. Each list starts
+// with the face the layouts were drawn with and ends in faces that Debian
+// installs (fonts-dejavu-core and -extra, fonts-ipafont-gothic,
+// fonts-noto-cjk), IPA before Noto since the set-up installs IPA: every
+// window then draws with faces of known widths, never with whatever the
+// desktop's fallback is.
+enum class Faces : unsigned char {
+    Window,  // none of its own: the window's font
+    Label,   // labels, buttons, check boxes, menus: Lucida Grande or a face about as narrow
+    Heading, // Japanese captions and headings: a bold proportional gothic
+    Field,   // text typed in a field: an even-width gothic
+    // A search or replacement pattern: a Latin face before the Japanese ones,
+    // some of which (IPAGothic) draw a backslash as a yen sign.
+    Pattern,
+    List, // the rows of a list of names
+    // A text shown or edited at length, which may hold a backslash, and the
+    // faces after the one the preferences choose for a text.
+    Text,
+};
+inline constexpr const char* kFaces[] = {
+    /* Window  */ "",
+    /* Label   */ "Lucida Grande,Liberation Sans,Arial,DejaVu Sans Condensed,DejaVu Sans,IPAPGothic",
+    /* Heading */ "ヒラギノ角ゴ Pro W6,Hiragino Kaku Gothic Pro,IPAPGothic,Noto Sans CJK JP,DejaVu Sans",
+    /* Field   */ "Osaka,IPAGothic,Noto Sans CJK JP,DejaVu Sans",
+    /* Pattern */ "DejaVu Sans,Osaka,IPAGothic,Noto Sans CJK JP",
+    /* List    */ "Osaka,IPAGothic,Noto Sans CJK JP,DejaVu Sans",
+    /* Text    */ "Osaka,DejaVu Sans,IPAGothic,Noto Sans CJK JP",
+};
+inline constexpr int kFaceRoleCount = static_cast<int>(std::size(kFaces));
+static_assert(kFaceRoleCount == static_cast<int>(Faces::Text) + 1);
+
+// The families of a role, best first (none for Faces::Window).
+QStringList familiesOf(Faces role);
 
 struct ControlSpec {
     ControlKind kind = ControlKind::Label;
@@ -77,8 +110,8 @@ struct ControlSpec {
     int top = 0;
     int width = 0;
     int height = 0;
-    const char* family = nullptr; // families to try, comma-separated; nullptr: the window's font
-    int pixelSize = 0;            // 0: the window's size
+    Faces faces = Faces::Window;
+    int pixelSize = 0; // 0: the window's size
     bool bold = false;
     bool underline = false;
     const char* color = nullptr; // "#RRGGBB"; nullptr: the palette's

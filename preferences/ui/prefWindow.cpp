@@ -36,11 +36,6 @@ namespace tv {
 
 namespace {
 
-// The faces of the layout, each followed by ones about as wide that Linux
-// desktops have.
-const char* const kFieldFont = "Osaka,IPAGothic,Noto Sans CJK JP,DejaVu Sans";
-const char* const kHeadingFont = "ヒラギノ角ゴ Pro W6,IPAPGothic,Noto Sans CJK JP,DejaVu Sans";
-
 const int kWidth = 373;
 const int kDesignHeight = 251;
 
@@ -48,26 +43,26 @@ const int kDesignHeight = 251;
 ControlSpec heading(const char* name, const char* text)
 {
     return {.kind = ControlKind::Label, .name = name, .text = text, .left = 20, .top = 14, .width = 222, .height = 20,
-        .family = kHeadingFont, .pixelSize = 13};
+        .faces = Faces::Heading, .pixelSize = 13};
 }
 
 ControlSpec label(const char* name, const char* text, int left, int top, int width, int height)
 {
     return {.kind = ControlKind::Label, .name = name, .text = text, .left = left, .top = top, .width = width,
-        .height = height, .family = kLabelFaces, .pixelSize = 13};
+        .height = height, .faces = Faces::Label, .pixelSize = 13};
 }
 
 ControlSpec field(const char* name, int left, int top, int width, const char* helpTag)
 {
     return {.kind = ControlKind::TextField, .name = name, .left = left, .top = top, .width = width, .height = 22,
-        .family = kFieldFont, .pixelSize = 12, .helpTag = helpTag};
+        .faces = Faces::Field, .pixelSize = 12, .helpTag = helpTag};
 }
 
 ControlSpec control(ControlKind kind, const char* name, const char* text, int left, int top, int width,
     const char* helpTag = nullptr)
 {
     return {.kind = kind, .name = name, .text = text, .left = left, .top = top, .width = width, .height = 20,
-        .family = kLabelFaces, .pixelSize = 13, .helpTag = helpTag};
+        .faces = Faces::Label, .pixelSize = 13, .helpTag = helpTag};
 }
 // clang-format on
 
@@ -98,10 +93,10 @@ const std::array<std::vector<ControlSpec>, kPageCount>& pageControls()
             label("StaticText9", "〜", 200, 43, 20, 18),
             field("appendField", 216, 38, 74, "校正の結果、保存されるファイル名の末尾に付加される文字列を指定します。"),
             {.kind = ControlKind::Label, .name = "StaticText10", .text = ".", .left = 295, .top = 46, .width = 13,
-                .height = 18, .family = kLabelFaces, .pixelSize = 13, .bold = true},
+                .height = 18, .faces = Faces::Label, .pixelSize = 13, .bold = true},
             field("extField", 305, 38, 38, "校正の結果、保存されるファイル名の拡張子を変更します。"),
             {.kind = ControlKind::Label, .name = "filenameSample", .left = 123, .top = 61, .width = 220, .height = 20,
-                .family = kLabelFaces, .pixelSize = 10},
+                .faces = Faces::Label, .pixelSize = 10},
             label("StaticText5", "クリエータ:", 34, 87, 85, 20),
             field("creatorField", 123, 87, 52, "校正結果ファイルのクリエータを変更する場合は、ここで指定します。"),
             control(ControlKind::PushButton, "creatorButton", "参照", 192, 87, 69,
@@ -114,7 +109,7 @@ const std::array<std::vector<ControlSpec>, kPageCount>& pageControls()
             control(ControlKind::PushButton, "saveplaceButton", "選択", 192, 149, 69,
                 "校正結果ファイルの保存場所を選択します。"),
             {.kind = ControlKind::Label, .name = "savePlace", .left = 45, .top = 175, .width = 308, .height = 20,
-                .family = kLabelFaces, .pixelSize = 10},
+                .faces = Faces::Label, .pixelSize = 10},
         },
         {
             heading("StaticText18", "校正結果の通知方法"),
@@ -155,9 +150,9 @@ const std::vector<ControlSpec>& buttonControls()
         {.kind = ControlKind::Line, .name = "bottomLine(3)", .left = 0, .top = 129, .width = kWidth, .height = 1},
         {.kind = ControlKind::Line, .name = "bottomLine(4)", .left = 0, .top = 168, .width = kWidth, .height = 1},
         {.kind = ControlKind::PushButton, .name = "cancelButton", .text = "キャンセル", .left = 184, .top = 219,
-            .width = 98, .height = 20, .family = kLabelFaces, .pixelSize = 13, .anchor = AnchorLeft | AnchorBottom},
+            .width = 98, .height = 20, .faces = Faces::Label, .pixelSize = 13, .anchor = AnchorLeft | AnchorBottom},
         {.kind = ControlKind::PushButton, .name = "finishButton", .text = "終了", .left = 294, .top = 219, .width = 69,
-            .height = 20, .family = kLabelFaces, .pixelSize = 13, .isDefault = true,
+            .height = 20, .faces = Faces::Label, .pixelSize = 13, .isDefault = true,
             .anchor = AnchorLeft | AnchorBottom},
     };
     return table;

@@ -32,10 +32,6 @@ namespace tv {
 
 namespace {
 
-const char* const kLabelFont = "Hiragino Kaku Gothic Pro";
-const char* const kButtonFont = "Lucida Grande";
-const char* const kTextFont = "Osaka";
-
 // The layout, 351 x 338, in the order the window creates its controls: the
 // later ones lie above the earlier ones.
 // clang-format off
@@ -43,35 +39,36 @@ const std::vector<ControlSpec>& controlTable()
 {
     static const std::vector<ControlSpec> table = {
         {.kind = ControlKind::Label, .name = "StaticText1", .text = "検索文字列：", .left = 17, .top = 14,
-            .width = 69, .height = 20, .family = kLabelFont, .pixelSize = 12},
+            .width = 69, .height = 20, .faces = Faces::Heading, .pixelSize = 12},
         {.kind = ControlKind::Label, .name = "StaticText2", .text = "置換文字列：", .left = 17, .top = 40,
-            .width = 69, .height = 20, .family = kLabelFont, .pixelSize = 12},
+            .width = 69, .height = 20, .faces = Faces::Heading, .pixelSize = 12},
         {.kind = ControlKind::ProgressBar, .name = "grepProgress", .left = 17, .top = 91, .width = 216,
             .height = 12, .anchor = AnchorLeft | AnchorTop | AnchorRight},
         {.kind = ControlKind::PushButton, .name = "cancelButton", .text = "キャンセル", .left = 241, .top = 86,
-            .width = 93, .height = 20, .family = kButtonFont, .pixelSize = 13, .helpTag = "校正をキャンセルします。",
+            .width = 93, .height = 20, .faces = Faces::Label, .pixelSize = 13, .helpTag = "校正をキャンセルします。",
             .anchor = AnchorTop | AnchorRight},
         {.kind = ControlKind::Label, .name = "StaticText3", .text = "置換した数：", .left = 17, .top = 66,
-            .width = 69, .height = 20, .family = kLabelFont, .pixelSize = 12},
+            .width = 69, .height = 20, .faces = Faces::Heading, .pixelSize = 12},
         {.kind = ControlKind::Label, .name = "replaceCount", .left = 92, .top = 63, .width = 234, .height = 20,
-            .family = kTextFont, .pixelSize = 12},
+            .faces = Faces::Text, .pixelSize = 12},
         {.kind = ControlKind::PushButton, .name = "replaceButton", .text = "置換", .left = 261, .top = 301,
-            .width = 73, .height = 20, .family = kButtonFont, .pixelSize = 13, .isDefault = true,
+            .width = 73, .height = 20, .faces = Faces::Label, .pixelSize = 13, .isDefault = true,
             .helpTag = "置換して次を検索します。", .anchor = AnchorRight | AnchorBottom},
         {.kind = ControlKind::PushButton, .name = "skipButton", .text = "次を検索", .left = 156, .top = 301,
-            .width = 93, .height = 20, .family = kButtonFont, .pixelSize = 13,
+            .width = 93, .height = 20, .faces = Faces::Label, .pixelSize = 13,
             .helpTag = "スキップして次を検索します。置換は行われません。", .anchor = AnchorRight | AnchorBottom},
         {.kind = ControlKind::CheckBox, .name = "manualCheck", .text = "確認を終了する", .left = 15, .top = 301,
-            .width = 116, .height = 20, .family = kButtonFont, .helpTag = "この確認ダイアログを出さないようにします。",
+            .width = 116, .height = 20, .faces = Faces::Label, .helpTag = "この確認ダイアログを出さないようにします。",
             .anchor = AnchorLeft | AnchorBottom},
         {.kind = ControlKind::TextArea, .name = "replaceField", .left = 88, .top = 36, .width = 248, .height = 21,
-            .helpTag = "置換する文字列です。", .anchor = AnchorLeft | AnchorTop | AnchorRight},
+            .faces = Faces::Field, .pixelSize = 12, .helpTag = "置換する文字列です。",
+            .anchor = AnchorLeft | AnchorTop | AnchorRight},
         {.kind = ControlKind::TextArea, .name = "checkTextBox", .left = 16, .top = 121, .width = 319,
-            .height = 171, .family = kTextFont, .pixelSize = 12, .anchor = AnchorAll},
+            .height = 171, .faces = Faces::Text, .pixelSize = 12, .anchor = AnchorAll},
         {.kind = ControlKind::Label, .name = "replaceText", .left = 92, .top = 36, .width = 253, .height = 22,
-            .family = kTextFont, .pixelSize = 12, .anchor = AnchorLeft | AnchorTop | AnchorRight},
+            .faces = Faces::Pattern, .pixelSize = 12, .anchor = AnchorLeft | AnchorTop | AnchorRight},
         {.kind = ControlKind::Label, .name = "searchText", .left = 92, .top = 11, .width = 244, .height = 20,
-            .family = kTextFont, .pixelSize = 12, .anchor = AnchorLeft | AnchorTop | AnchorRight},
+            .faces = Faces::Pattern, .pixelSize = 12, .anchor = AnchorLeft | AnchorTop | AnchorRight},
     };
     return table;
 }

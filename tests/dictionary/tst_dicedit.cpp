@@ -5,6 +5,7 @@
 // dictionary's opening and saving times.
 
 #include "app/ShellFixture.h"
+#include "support/Backslash.h"
 
 #include "app/ui/SharedDialogs.h"
 #include "dictionary/core/RuleDrag.h"
@@ -197,32 +198,8 @@ private slots:
     {
         StartedShell s;
         Editor ed(s, "a.dict");
-        for (int i : {0, 1}) {
-            QFont font = ed.field(i)->font();
-            font.setPixelSize(64);
-            QImage image(100, 100, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(20, 80, QStringLiteral("\\"));
-            painter.end();
-            auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
-            int left = image.width(), right = -1;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (ink(x, y))
-                        left = std::min(left, x), right = std::max(right, x);
-            QVERIFY2(right >= left, kFieldNames[i]);
-            int strokes = 0, mirrored = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = left; x <= right; ++x)
-                    if (ink(x, y)) {
-                        ++strokes;
-                        mirrored += ink(left + right - x, y) ? 1 : 0;
-                    }
-            QVERIFY2(mirrored * 2 < strokes, kFieldNames[i]);
-        }
+        for (int i : {0, 1})
+            QVERIFY2(test::drawsABackslash(ed.field(i)->font()), kFieldNames[i]);
     }
 
     void windowTitleSizeAndAnchors()

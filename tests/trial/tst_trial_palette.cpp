@@ -24,6 +24,7 @@
 
 #include "app/ShellFixture.h"
 #include "app/ui/MenuItems.h"
+#include "platform/ui/Controls.h"
 #include "proofing/core/RegEx.h"
 #include "support/PaletteMarks.h"
 #include "support/Wait.h"
@@ -206,7 +207,7 @@ void TestTrialPalette::slotFont()
         QCOMPARE(box->font().pixelSize(), shown);
     }
     // The search fields keep the layout's font.
-    QCOMPARE(p.find()->font().family(), QStringLiteral("Osaka"));
+    QCOMPARE(p.find()->font().families(), tv::familiesOf(tv::Faces::Pattern));
     QCOMPARE(p.find()->font().pixelSize(), 12);
     QCOMPARE(p.replace()->font().pixelSize(), 12);
 

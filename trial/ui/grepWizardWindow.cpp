@@ -38,9 +38,6 @@ namespace tv {
 
 namespace {
 
-const char* const kLabelFont = "Hiragino Kaku Gothic Pro";
-const char* const kButtonFont = "Lucida Grande";
-const char* const kTextFont = "Osaka";
 const char* const kGroup = "GroupBox1";
 constexpr unsigned kBottom = AnchorLeft | AnchorBottom;
 constexpr unsigned kTopBottom = AnchorLeft | AnchorTop | AnchorBottom;
@@ -63,23 +60,23 @@ const std::vector<ControlSpec>& controlTable()
     static const std::vector<ControlSpec> table = [] {
         std::vector<ControlSpec> t = {
             {.kind = ControlKind::GroupBox, .name = kGroup, .text = "正規表現", .left = 14, .top = 353,
-                .width = 750, .height = 125, .family = kButtonFont, .pixelSize = 13, .anchor = kBottom},
+                .width = 750, .height = 125, .faces = Faces::Label, .pixelSize = 13, .anchor = kBottom},
             {.kind = ControlKind::Label, .name = "StaticText1", .text = "検索文字列：", .left = 20, .top = 247,
-                .width = 82, .height = 20, .family = kLabelFont, .pixelSize = 12, .anchor = kBottom},
+                .width = 82, .height = 20, .faces = Faces::Heading, .pixelSize = 12, .anchor = kBottom},
             {.kind = ControlKind::TextField, .name = "find", .left = 20, .top = 266, .width = 361, .height = 22,
-                .family = kTextFont, .pixelSize = 12, .anchor = kBottom},
+                .faces = Faces::Pattern, .pixelSize = 12, .anchor = kBottom},
             {.kind = ControlKind::Label, .name = "StaticText2", .text = "置換文字列：", .left = 395, .top = 247,
-                .width = 82, .height = 20, .family = kLabelFont, .pixelSize = 12, .anchor = kBottom},
+                .width = 82, .height = 20, .faces = Faces::Heading, .pixelSize = 12, .anchor = kBottom},
             {.kind = ControlKind::TextField, .name = "replace", .left = 395, .top = 266, .width = 359,
-                .height = 22, .family = kTextFont, .pixelSize = 12, .anchor = kBottom},
+                .height = 22, .faces = Faces::Pattern, .pixelSize = 12, .anchor = kBottom},
             {.kind = ControlKind::Label, .name = "searchCaption", .text = "検索対象：", .left = 20, .top = 14,
-                .width = 258, .height = 20, .family = kLabelFont, .pixelSize = 12},
+                .width = 258, .height = 20, .faces = Faces::Heading, .pixelSize = 12},
             {.kind = ControlKind::Label, .name = "StaticText5", .text = "置換結果：", .left = 395, .top = 14,
-                .width = 82, .height = 20, .family = kLabelFont, .pixelSize = 12},
+                .width = 82, .height = 20, .faces = Faces::Heading, .pixelSize = 12},
             {.kind = ControlKind::TextArea, .name = "result", .left = 395, .top = 33, .width = 359, .height = 202,
-                .family = kButtonFont, .pixelSize = 13, .color = "#000000", .anchor = kTopBottom},
+                .faces = Faces::Text, .pixelSize = 13, .color = "#000000", .anchor = kTopBottom},
             {.kind = ControlKind::TextArea, .name = "source", .left = 20, .top = 33, .width = 361, .height = 202,
-                .family = kButtonFont, .pixelSize = 13, .color = "#000000", .anchor = kTopBottom},
+                .faces = Faces::Text, .pixelSize = 13, .color = "#000000", .anchor = kTopBottom},
         };
         // Two rows of eight guide buttons, each overlapping its right and
         // lower neighbour by one pixel.
@@ -90,32 +87,32 @@ const std::vector<ControlSpec>& controlTable()
             const int left = (i < 8 ? 21 : 394) + 90 * column;
             t.push_back({.kind = ControlKind::BevelButton, .name = "grepGuideBtn",
                 .text = menus[size_t(i)].caption.c_str(), .left = left, .top = 427 + 21 * row, .width = 91,
-                .height = 22, .family = kButtonFont, .pixelSize = 13, .focusOnClick = false, .group = kGroup,
+                .height = 22, .faces = Faces::Label, .pixelSize = 13, .focusOnClick = false, .group = kGroup,
                 .index = i});
         }
         const std::vector<ControlSpec> rest = {
             {.kind = ControlKind::Label, .name = "StaticText6", .text = "正規表現ガイド：", .left = 21, .top = 409,
-                .width = 102, .height = 20, .family = kLabelFont, .pixelSize = 12, .group = kGroup},
+                .width = 102, .height = 20, .faces = Faces::Heading, .pixelSize = 12, .group = kGroup},
             {.kind = ControlKind::Label, .name = "StaticText7", .text = "よく使う正規表現：", .left = 394,
-                .top = 409, .width = 114, .height = 20, .family = kLabelFont, .pixelSize = 12, .group = kGroup},
+                .top = 409, .width = 114, .height = 20, .faces = Faces::Heading, .pixelSize = 12, .group = kGroup},
             {.kind = ControlKind::CheckBox, .name = "isGrep", .text = "正規表現を使用", .left = 154, .top = 298,
-                .width = 116, .height = 20, .family = kButtonFont, .pixelSize = 13, .anchor = kBottom},
+                .width = 116, .height = 20, .faces = Faces::Label, .pixelSize = 13, .anchor = kBottom},
             {.kind = ControlKind::CheckBox, .name = "isAutoUpdate", .text = "検索・置換結果を自動更新", .left = 483,
-                .top = 298, .width = 181, .height = 20, .family = kButtonFont, .pixelSize = 13, .anchor = kBottom},
+                .top = 298, .width = 181, .height = 20, .faces = Faces::Label, .pixelSize = 13, .anchor = kBottom},
             {.kind = ControlKind::PushButton, .name = "updateBtn", .text = "更新", .left = 674, .top = 298,
-                .width = 80, .height = 20, .family = kButtonFont, .pixelSize = 13, .anchor = kBottom},
+                .width = 80, .height = 20, .faces = Faces::Label, .pixelSize = 13, .anchor = kBottom},
             {.kind = ControlKind::CheckBox, .name = "isCaseSensitive", .text = "英大小文字を区別", .left = 19,
-                .top = 298, .width = 130, .height = 20, .family = kButtonFont, .pixelSize = 13, .anchor = kBottom},
+                .top = 298, .width = 130, .height = 20, .faces = Faces::Label, .pixelSize = 13, .anchor = kBottom},
             {.kind = ControlKind::CheckBox, .name = "isGreedy", .text = "貪欲な最長マッチ", .left = 20, .top = 377,
-                .width = 133, .height = 20, .family = kButtonFont, .pixelSize = 13, .group = kGroup},
+                .width = 133, .height = 20, .faces = Faces::Label, .pixelSize = 13, .group = kGroup},
             {.kind = ControlKind::CheckBox, .name = "isDotMatchAll", .text = "改行を . にマッチ", .left = 154,
-                .top = 377, .width = 139, .height = 20, .family = kButtonFont, .pixelSize = 13, .group = kGroup},
+                .top = 377, .width = 139, .height = 20, .faces = Faces::Label, .pixelSize = 13, .group = kGroup},
             {.kind = ControlKind::CheckBox, .name = "isMatchEmpty", .text = "空文字列にマッチ", .left = 297,
-                .top = 377, .width = 168, .height = 20, .family = kButtonFont, .pixelSize = 13, .group = kGroup},
+                .top = 377, .width = 168, .height = 20, .faces = Faces::Label, .pixelSize = 13, .group = kGroup},
             {.kind = ControlKind::DisclosureTriangle, .name = "DisclosureTriangle1", .left = 20, .top = 324,
                 .width = 18, .height = 18, .anchor = kBottom, .focusOnClick = false},
             {.kind = ControlKind::BevelButton, .name = "insWildCard", .text = "ワイルドカード", .left = 282,
-                .top = 300, .width = 99, .height = 18, .family = kButtonFont, .pixelSize = 11, .anchor = kBottom,
+                .top = 300, .width = 99, .height = 18, .faces = Faces::Label, .pixelSize = 11, .anchor = kBottom,
                 .focusOnClick = false},
         };
         t.insert(t.end(), rest.begin(), rest.end());

@@ -26,8 +26,6 @@ namespace tv {
 
 namespace {
 
-const char* const kListFont = "Osaka,Hiragino Kaku Gothic Pro,Noto Sans CJK JP,IPAGothic,DejaVu Sans";
-
 // The four buttons stand in one row at a pitch of 86, each 87 wide, so that
 // neighbours overlap by one pixel; none of them takes the keyboard focus.
 // clang-format off
@@ -35,18 +33,18 @@ const std::vector<ControlSpec>& workspaceControls()
 {
     static const std::vector<ControlSpec> table = {
         {.kind = ControlKind::ListBox, .name = "dicListBox", .left = 8, .top = 44, .width = 199, .height = 136,
-            .family = kListFont, .pixelSize = 12, .anchor = AnchorLeft | AnchorTop | AnchorBottom},
+            .faces = Faces::List, .pixelSize = 12, .anchor = AnchorLeft | AnchorTop | AnchorBottom},
         {.kind = ControlKind::ListBox, .name = "fileListBox", .left = 216, .top = 44, .width = 266, .height = 136,
-            .family = kListFont, .pixelSize = 12, .anchor = AnchorAll},
+            .faces = Faces::List, .pixelSize = 12, .anchor = AnchorAll},
         {.kind = ControlKind::BevelButton, .name = "doProofButton", .text = "校正開始", .left = 8, .top = 11,
-            .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
+            .width = 87, .height = 22, .faces = Faces::Label, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
         {.kind = ControlKind::BevelButton, .name = "addFileButton", .text = "ファイル追加", .left = 180, .top = 11,
-            .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
+            .width = 87, .height = 22, .faces = Faces::Label, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
         {.kind = ControlKind::BevelButton, .name = "addFolderButton", .text = "フォルダ追加", .left = 266,
-            .top = 11, .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0,
+            .top = 11, .width = 87, .height = 22, .faces = Faces::Label, .pixelSize = 13, .anchor = 0,
             .focusOnClick = false},
         {.kind = ControlKind::BevelButton, .name = "addDictButton", .text = "辞書追加", .left = 94, .top = 11,
-            .width = 87, .height = 22, .family = kLabelFaces, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
+            .width = 87, .height = 22, .faces = Faces::Label, .pixelSize = 13, .anchor = 0, .focusOnClick = false},
     };
     return table;
 }
