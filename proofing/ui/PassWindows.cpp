@@ -212,13 +212,15 @@ void GrepWindowView::offerReplacement(const std::string& text)
 
 void GrepWindowView::makeSelectList(const SelectList& list)
 {
-    selectPallete::instance().fill(list);
+    // The palette is handed the window it stands over.
+    if (grepWindow* w = window_)
+        selectPallete::instance(*w).fill(list);
 }
 
 void GrepWindowView::showSelectList()
 {
     if (grepWindow* w = window_)
-        w->moveSelectList();
+        moveSelectList(*w);
     if (selectPallete* p = selectPallete::openInstance())
         p->focusList();
 }
