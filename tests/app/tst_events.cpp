@@ -1,9 +1,9 @@
 // Application events, desktop documents and the File menu's pass-starting and
 // clipboard commands, with the dialog seam answering.
 
-#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/FolderItem.h"
+#include "program/AllWindows.h"
 #include "support/TestServices.h"
 
 #include "support/Files.h"

@@ -1,4 +1,3 @@
-#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Services.h"
@@ -7,6 +6,7 @@
 #include "platform/ui/DBusService.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/Termination.h"
+#include "program/AllWindows.h"
 #include "proofing/ui/PassWindows.h"
 
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "app/ui/AllWindows.h"
+#include "program/AllWindows.h"
 
 #include "dictionary/ui/dicEdit.h"
 #include "preferences/ui/prefWindow.h"
