@@ -286,14 +286,14 @@ void GrepWindowView::clearUserCancel()
     clearCancelChord();
 }
 
-void installPassStarter()
+void registerPassWindows()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    if (QCoreApplication* qapp = QCoreApplication::instance())
-        qapp->installEventFilter(new CancelChordFilter(qapp));
+    static bool listening = false;
+    if (!listening)
+        if (QCoreApplication* qapp = QCoreApplication::instance()) {
+            qapp->installEventFilter(new CancelChordFilter(qapp));
+            listening = true;
+        }
     AppState::setPassStarter([](AppState& state) { startProof(state, std::make_shared<GrepWindowView>()); });
 }
 
