@@ -7,7 +7,11 @@
 #   tv_app_shell, never the application object's library tv_app_ui;
 # - the application object's library reaches no subsystem's windows (it
 #   opens them through the factories they register);
-# - the engine library tv_proofing does not reach the shell's core.
+# - the engine library tv_proofing does not reach the shell's core;
+# - a room's libraries link libraries of their own room and of lower rooms
+#   only (tests/rooms.txt), and the link lines go round in no circle: the
+#   program's root, tv_windows and the executable in program/, links every
+#   subsystem's windows, and nothing below it reaches them through it.
 set -euo pipefail
 src="$1"
 work=$(mktemp -d)
@@ -66,6 +70,45 @@ for r in $(reach tv_app_ui); do
   done
 done
 reach tv_proofing | grep -qx tv_app_core && violation "tv_proofing reaches tv_app_core"
+
+# The rooms, lowest first, and the room of each library: the folder whose
+# CMake files declare it.
+declare -A level room
+n=0
+while read -r line; do
+  line=${line%%#*}
+  [ -z "${line// /}" ] && continue
+  for r in $line; do level[$r]=$n; done
+  n=$((n + 1))
+done <"$(dirname "$0")/rooms.txt"
+for r in "${!level[@]}"; do
+  [ -d "$src/$r" ] || continue
+  for t in $(find "$src/$r" -name CMakeLists.txt -exec sed -nE 's/^ *add_(library|executable)\( *([A-Za-z0-9_]+).*/\2/p' {} +); do
+    room[$t]=$r
+  done
+done
+for t in tv_windows tesvora; do
+  [ "${room[$t]:-}" = program ] || violation "$t is not declared in program/"
+done
+for w in "${windows[@]}"; do
+  reach tv_windows | grep -qx "$w" || violation "tv_windows does not reach $w"
+done
+reach tesvora | grep -qx tv_windows || violation "tesvora does not reach tv_windows"
+while read -r from to; do
+  a=${room[$from]:-} b=${room[$to]:-}
+  [ -z "$a" ] || [ -z "$b" ] || [ "$a" = "$b" ] && continue
+  [ "${level[$b]}" -lt "${level[$a]}" ] || violation "$from ($a) links $to, of a room not below $a"
+done <"$work/edges"
+# The libraries' own link lines, in no circle.
+while read -r from to; do
+  [ -n "${room[$from]:-}" ] && [ -n "${room[$to]:-}" ] && echo "$from $to"
+done <"$work/edges" >"$work/own"
+if ! tsort "$work/own" >/dev/null 2>"$work/loop"; then
+  awk '/input contains a loop/ { if (c) print "the link lines go round in a circle:" c; c = ""; next }
+       { sub(/^tsort: */, ""); c = c " " $0 }
+       END { if (c) print "the link lines go round in a circle:" c }' "$work/loop"
+  fail=1
+fi
 
 # No window file includes the application object.
 hits=$(grep -rln '#include *"app/ui/App.h"' "$src"/{dictionary,proofing,workspace,preferences,trial}/ui \

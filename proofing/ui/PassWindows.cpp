@@ -212,13 +212,15 @@ void GrepWindowView::offerReplacement(const std::string& text)
 
 void GrepWindowView::makeSelectList(const SelectList& list)
 {
-    selectPallete::instance().fill(list);
+    // The palette is handed the window it stands over.
+    if (grepWindow* w = window_)
+        selectPallete::instance(*w).fill(list);
 }
 
 void GrepWindowView::showSelectList()
 {
     if (grepWindow* w = window_)
-        w->moveSelectList();
+        moveSelectList(*w);
     if (selectPallete* p = selectPallete::openInstance())
         p->focusList();
 }
@@ -284,14 +286,14 @@ void GrepWindowView::clearUserCancel()
     clearCancelChord();
 }
 
-void installPassStarter()
+void registerPassWindows()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    if (QCoreApplication* qapp = QCoreApplication::instance())
-        qapp->installEventFilter(new CancelChordFilter(qapp));
+    static bool listening = false;
+    if (!listening)
+        if (QCoreApplication* qapp = QCoreApplication::instance()) {
+            qapp->installEventFilter(new CancelChordFilter(qapp));
+            listening = true;
+        }
     AppState::setPassStarter([](AppState& state) { startProof(state, std::make_shared<GrepWindowView>()); });
 }
 

@@ -59,9 +59,9 @@ private:
 };
 
 // Makes every starter's pass run with these windows, and listens for the
-// cancel chord Ctrl+. (Cmd+. on a Mac keyboard) while a pass runs. Called
-// once at start-up, after the application object exists.
-void installPassStarter();
+// cancel chord Ctrl+. (Cmd+. on a Mac keyboard) while a pass runs. Called by
+// registerAllWindows, beside the other windows' registrations.
+void registerPassWindows();
 
 // Whether the cancel chord was pressed during the running pass.
 bool cancelChordPressed();

@@ -7,7 +7,6 @@
 #include "platform/ui/FieldText.h"
 #include "platform/ui/Screens.h"
 #include "proofing/ui/CheckText.h"
-#include "proofing/ui/selectPallete.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -331,48 +330,24 @@ void grepWindow::layoutControls()
 void grepWindow::Event_Resizing()
 {
     layoutControls();
-    keepPaletteBeside();
+    emit frameMoved();
 }
 
 void grepWindow::Event_Resized()
 {
     if (!switchingForm_ && Height() != compactHeight)
         wideWinSize = Height();
-    keepPaletteBeside();
+    emit frameMoved();
 }
 
 void grepWindow::Event_Moved()
 {
-    keepPaletteBeside();
+    emit frameMoved();
 }
 
 void grepWindow::Event_Restore()
 {
-    const AppState& app = appState();
-    if (!app.isWorking || !app.isSelectRep)
-        return;
-    // Restored with the palette that asks: the keys are its own again, as
-    // when the question was put.
-    selectPallete* palette = selectPallete::openInstance();
-    if (palette && palette->widget() && palette->widget()->isVisible())
-        palette->focusList();
-}
-
-void grepWindow::keepPaletteBeside()
-{
-    const AppState& app = appState();
-    if (!app.isWorking || !app.isSelectRep)
-        return;
-    // Only a palette that shows a match: none comes up while the palette is
-    // being filled, or while the result notice waits at the end of a pass.
-    selectPallete* palette = selectPallete::openInstance();
-    if (palette && palette->widget() && palette->widget()->isVisible())
-        moveSelectList();
-}
-
-void grepWindow::moveSelectList()
-{
-    tv::moveSelectList(*this);
+    emit restored();
 }
 
 void grepWindow::loadCheckText(const std::string& text)

@@ -3,7 +3,9 @@
 // rule being applied, its replacement count, a progress bar over the rules
 // and "キャンセル"; expanded it adds the text with the match marked, the
 // proposed replacement, "確認を終了する", "次を検索" and "置換". It answers
-// the worker only through App's flags.
+// the worker only through App's flags. It knows nothing of the candidate
+// palette: it says when it moves or comes back, and the palette that stands
+// over it follows.
 //
 // What the worker writes reaches the screen at the next turn of the event
 // loop: a pass sets the labels and the bar for every rule of every file, and
@@ -98,8 +100,6 @@ public:
     bool manualCheckTicked();
     // checkTextBox shows this at selStart in place of what it shows there.
     void settleMatch(const std::string& text);
-    // Places the candidate palette beside the insertion point and shows it.
-    void moveSelectList();
 
     // The text with the match and the button that confirms it, for the
     // candidate palette; null once the window has closed.
@@ -117,12 +117,16 @@ public:
     void skipButton_Action();
     void replaceButton_Action();
 
+signals:
+    // The window has moved or changed its size.
+    void frameMoved();
+    // The window is back from the minimised state.
+    void restored();
+
 private:
     // "置換" pushed from the keyboard, while it shows; false when it does not.
     bool pushReplaceButton();
     void schedule();
-    // The palette follows the window while a candidate rule asks.
-    void keepPaletteBeside();
     void layoutControls();
 
     // The controls, bound once the window is built; null once it has closed.

@@ -100,9 +100,9 @@ protected:
 
 } // namespace
 
-selectPallete& selectPallete::instance()
+selectPallete& selectPallete::instance(grepWindow& over)
 {
-    return SingleWindow<selectPallete>::get();
+    return *SingleWindow<selectPallete>::shared(over);
 }
 
 selectPallete* selectPallete::openInstance()
@@ -110,11 +110,16 @@ selectPallete* selectPallete::openInstance()
     return SingleWindow<selectPallete>::isOpen() ? SingleWindow<selectPallete>::existing() : nullptr;
 }
 
-selectPallete::selectPallete() : Window("selectPallete")
+selectPallete::selectPallete(grepWindow& over) : Window("selectPallete")
 {
+    if (over.isOpen()) {
+        over_ = &over;
+        QObject::connect(&over, &Window::closed, this, [this] { letGoOfWindow(); });
+        QObject::connect(&over, &grepWindow::frameMoved, this, [this] { followWindow(); });
+        QObject::connect(&over, &grepWindow::restored, this, [this] { takeKeysBack(); });
+    }
     // A floating palette over the confirmation window, without close box.
-    grepWindow* over = grepWindow::openInstance();
-    auto* w = new QWidget(over ? over->widget() : nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    auto* w = new QWidget(over.widget(), Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     w->setWindowTitle(QStringLiteral("選択置換"));
     w->setFixedSize(220, 151);
 
@@ -173,6 +178,40 @@ selectPallete::selectPallete() : Window("selectPallete")
 }
 
 selectPallete::~selectPallete() = default;
+
+grepWindow* selectPallete::over() const
+{
+    return isOpen() && over_ && over_->isOpen() ? over_.data() : nullptr;
+}
+
+void selectPallete::letGoOfWindow()
+{
+    if (over_)
+        QObject::disconnect(over_, nullptr, this, nullptr);
+    over_.clear();
+}
+
+bool selectPallete::asks() const
+{
+    // Only a palette that shows a match: none comes up while the palette is
+    // being filled, or while the result notice waits at the end of a pass.
+    const AppState& app = appState();
+    return app.isWorking && app.isSelectRep && over() && widget()->isVisible();
+}
+
+void selectPallete::followWindow()
+{
+    if (asks())
+        moveSelectList(*over_);
+}
+
+void selectPallete::takeKeysBack()
+{
+    // Restored with the palette that asks: the keys are its own again, as
+    // when the question was put.
+    if (asks())
+        focusList();
+}
 
 QTableWidget* selectPallete::list() const
 {
@@ -323,8 +362,8 @@ void selectPallete::frameChanged()
     QWidget* w = widget();
     if (!w || !w->isVisible() || frameHeight() == placedFrameHeight_)
         return;
-    if (grepWindow* g = grepWindow::openInstance())
-        g->moveSelectList();
+    if (grepWindow* g = over())
+        moveSelectList(*g);
 }
 
 void selectPallete::focusList()
@@ -346,9 +385,14 @@ void selectPallete::closeForPass()
     Close();
 }
 
+void selectPallete::Event_Close()
+{
+    letGoOfWindow();
+}
+
 void selectPallete::selectList_Change()
 {
-    grepWindow* g = grepWindow::openInstance();
+    grepWindow* g = over();
     auto* box = g ? g->checkTextBox() : nullptr;
     const int row = ListIndex();
     if (!box || row < 0)
@@ -414,7 +458,7 @@ void selectPallete::selectList_DoubleClick()
 
 void selectPallete::pushReplace()
 {
-    grepWindow* g = grepWindow::openInstance();
+    grepWindow* g = over();
     if (auto* button = g ? g->replaceButton() : nullptr)
         button->click();
 }
@@ -445,7 +489,7 @@ void moveSelectList(grepWindow& window)
     const QRect first = box->cursorRect(box->cursorForPosition(QPoint(0, 0)));
     const int lines = at.height() > 0 ? static_cast<int>(std::lround(double(at.top() - first.top()) / at.height())) : 0;
 
-    selectPallete& palette = selectPallete::instance();
+    selectPallete& palette = selectPallete::instance(window);
     const int lineTop = lines * h + box->y() + window.Top();
     int top = lineTop + h + 6;
     const int left = static_cast<int>(std::lround(metrics.horizontalAdvance(prefix) + box->x() + window.Left() + 15));

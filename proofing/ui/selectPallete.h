@@ -8,6 +8,10 @@
 //
 // The chosen row is the list's selection (none when nothing is selected),
 // never Qt's current index.
+//
+// The palette is given the confirmation window it stands over when it is
+// made, and lets go of it when either of them closes: it never reaches a
+// window that a later pass opened.
 
 #include "platform/ui/Window.h"
 #include "proofing/core/SelectList.h"
@@ -26,13 +30,16 @@ class grepWindow;
 class selectPallete : public Window {
     Q_OBJECT
 public:
-    // The one instance, made when there is none.
-    static selectPallete& instance();
+    // The open instance, or a new one over that confirmation window.
+    static selectPallete& instance(grepWindow& over);
     // The open instance, or nullptr.
     static selectPallete* openInstance();
 
-    selectPallete();
+    explicit selectPallete(grepWindow& over);
     ~selectPallete() override;
+
+    // The confirmation window it stands over, while both are open.
+    grepWindow* over() const;
 
     static constexpr int digitColumn = 24;
     static constexpr int visibleRows = 10;
@@ -69,6 +76,7 @@ public:
     bool Event_CancelClose() override;
     // The pass's own closing, which always closes it.
     void closeForPass();
+    void Event_Close() override;
 
     void selectList_Open();
     void selectList_Change();
@@ -87,6 +95,12 @@ private:
 
     // Placed again once the window manager has framed it.
     void frameChanged();
+    // The confirmation window moved, or came back from the minimised state,
+    // while the palette asks.
+    void followWindow();
+    void takeKeysBack();
+    bool asks() const;
+    void letGoOfWindow();
 
     bool passCloses_ = false;
     bool spaceDown_ = false;
@@ -98,11 +112,14 @@ private:
     // The controls; null once the window has closed.
     QPointer<QTableWidget> list_;
     QPointer<QWidget> selNumber_;
+    // Null once either window has closed.
+    QPointer<grepWindow> over_;
 };
 
 // grepWindow.moveSelectList: places the palette below the insertion point of
 // the confirmation window's text, or above it when the text box leaves no
-// room below, and shows it.
+// room below, and shows it (a palette is made over the window when none is
+// open).
 void moveSelectList(grepWindow& window);
 
 } // namespace tv

@@ -2,9 +2,9 @@
 // A started program in folders of its own, with the dialog seam answering,
 // for the tests of the menus, the commands and the shared windows.
 
-#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/FolderItem.h"
+#include "program/AllWindows.h"
 #include "support/Files.h"
 #include "support/TestServices.h"
 

@@ -1,9 +1,9 @@
 // Application events, desktop documents and the File menu's pass-starting and
 // clipboard commands, with the dialog seam answering.
 
-#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/FolderItem.h"
+#include "program/AllWindows.h"
 #include "support/TestServices.h"
 
 #include "support/Files.h"
@@ -45,8 +45,9 @@ struct Program {
         writeFile(root + "/work.wksp", "Tesvora Workspace,0,0,100,100\r\r");
         FolderItem::overrideApplicationFolder(root + "/app");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root + "/config"));
-        AppState::setPassStarter([this](AppState&) { ++passes; });
         registerAllWindows();
+        // Counted here in place of the passes the program's windows run.
+        AppState::setPassStarter([this](AppState&) { ++passes; });
         app = std::make_unique<App>();
         app->Event_Open();
     }

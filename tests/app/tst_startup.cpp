@@ -2,10 +2,10 @@
 // quit sequence.
 
 #include "app/ui/AboutBox.h"
-#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/FolderItem.h"
 #include "platform/core/Text.h"
+#include "program/AllWindows.h"
 #include "support/TestServices.h"
 
 #include "support/Files.h"

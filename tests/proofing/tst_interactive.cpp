@@ -146,7 +146,7 @@ void TestInteractive::init()
     dictionary("");
     app_ = std::make_unique<App>();
     app_->Event_Open();
-    installPassStarter();
+    registerPassWindows();
     app_->prefDefaultDic = "test.dict";
     app_->prefAlarmType = "none";
     app_->prefGrepWinPos.clear();

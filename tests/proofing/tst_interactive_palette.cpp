@@ -63,10 +63,14 @@ private slots:
     void placement();
     void textFollowsThePass_data();
     void textFollowsThePass();
+    void paletteLetsGoOfAClosedWindow();
+    void windowLetsGoOfAClosedPalette();
 
 private:
     QPlainTextEdit* box() { return grepWindow::instance().controlAs<QPlainTextEdit>("checkTextBox"); }
-    QTableWidget* list() { return selectPallete::instance().controlAs<QTableWidget>("selectList"); }
+    // The open palette, or a new one over the confirmation window.
+    selectPallete& palette() { return selectPallete::instance(grepWindow::instance()); }
+    QTableWidget* list() { return palette().controlAs<QTableWidget>("selectList"); }
     // Opens the confirmation window expanded for a candidate rule, with the
     // text loaded and the match recorded, and fills the palette.
     void showMatch(const std::string& text, int start, const std::string& match, const std::string& candidates,
@@ -104,9 +108,9 @@ void TestInteractivePalette::showMatch(const std::string& text, int start, const
     g.selText = match;
     t.setInsertionPoint(start);
     t.mark(start, g.selLength);
-    selectPallete::instance().fill(makeSelectRows(candidates, match, notes));
+    palette().fill(makeSelectRows(candidates, match, notes));
     moveSelectList(g);
-    selectPallete::instance().focusList();
+    palette().focusList();
     state_->notifyClose = false;
     state_->manualCancel = true;
 }
@@ -114,7 +118,7 @@ void TestInteractivePalette::showMatch(const std::string& text, int start, const
 void TestInteractivePalette::rowsAndSize()
 {
     showMatch("xABCx", 1, "ABC", "a|b|c", "");
-    selectPallete& p = selectPallete::instance();
+    selectPallete& p = palette();
     QCOMPARE(p.ListCount(), 4);
     QCOMPARE(p.cell(0, 0), std::string("ABC(置換しない)"));
     QCOMPARE(p.ListIndex(), 0);
@@ -152,7 +156,7 @@ void TestInteractivePalette::heightByRows()
         list += (i ? "|c" : "c") + std::to_string(i);
     showMatch("m", 0, "m", list);
     const int h = QFontMetrics(fontOfSlot(FontSlotCandidates)).lineSpacing();
-    QCOMPARE(selectPallete::instance().Height(), visible * h + 1);
+    QCOMPARE(palette().Height(), visible * h + 1);
     QCOMPARE(this->list()->verticalScrollBarPolicy(), scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
@@ -185,11 +189,11 @@ void TestInteractivePalette::keys()
         else if (k == QLatin1Char('r'))
             QTest::keyClick(l, Qt::Key_Return);
         else if (k == QLatin1Char('n'))
-            selectPallete::instance().setListIndex(-1);
+            palette().setListIndex(-1);
         else
             QTest::keyClick(l, k.toLatin1());
     }
-    QCOMPARE(selectPallete::instance().ListIndex(), row);
+    QCOMPARE(palette().ListIndex(), row);
     QCOMPARE(pushed(), confirmed);
 }
 
@@ -201,10 +205,10 @@ void TestInteractivePalette::digitCountsFromTheFirstVisibleRow()
     showMatch("m", 0, "m", candidates);
     QTableWidget* l = list();
     l->verticalScrollBar()->setValue(5);
-    QCOMPARE(selectPallete::instance().ScrollPosition(), 5);
+    QCOMPARE(palette().ScrollPosition(), 5);
     QTest::keyClick(l, '3');
-    QCOMPARE(selectPallete::instance().ListIndex(), 8);
-    QCOMPARE(selectPallete::instance().Text(), std::string("c8"));
+    QCOMPARE(palette().ListIndex(), 8);
+    QCOMPARE(palette().Text(), std::string("c8"));
     QVERIFY(pushed());
 }
 
@@ -219,10 +223,10 @@ void TestInteractivePalette::digitAtTheScrollEnd()
     QTableWidget* l = list();
     l->verticalScrollBar()->setValue(l->verticalScrollBar()->maximum());
     QCOMPARE(l->verticalScrollBar()->value(), 4);
-    QCOMPARE(selectPallete::instance().ScrollPosition(), 4);
+    QCOMPARE(palette().ScrollPosition(), 4);
     QTest::keyClick(l, '2');
-    QCOMPARE(selectPallete::instance().ListIndex(), 6);
-    QCOMPARE(selectPallete::instance().Text(), std::string("c6"));
+    QCOMPARE(palette().ListIndex(), 6);
+    QCOMPARE(palette().Text(), std::string("c6"));
     QVERIFY(pushed());
 }
 
@@ -254,9 +258,9 @@ void TestInteractivePalette::keysMoveBetweenRowsOnly()
     for (int key : keys)
         QTest::keyClick(l, Qt::Key(key));
     if (row >= 0)
-        QCOMPARE(selectPallete::instance().ListIndex(), row);
+        QCOMPARE(palette().ListIndex(), row);
     else
-        QVERIFY(selectPallete::instance().ListIndex() > 0);
+        QVERIFY(palette().ListIndex() > 0);
     QCOMPARE(l->horizontalScrollBar()->value(), 0);
     QCOMPARE(l->currentColumn(), 0);
     QVERIFY(!pushed());
@@ -266,7 +270,7 @@ void TestInteractivePalette::spaceHeldDown()
 {
     showMatch("m", 0, "m", "a|b|c");
     QTableWidget* l = list();
-    selectPallete& p = selectPallete::instance();
+    selectPallete& p = palette();
     QTest::keyPress(l, Qt::Key_Space);
     QCOMPARE(p.ListIndex(), 1);
     // While the bar is down another key steps once, then nothing more
@@ -289,13 +293,13 @@ void TestInteractivePalette::doubleClick()
     QTableWidget* l = list();
     const QRect row2 = l->visualItemRect(l->item(2, 0));
     QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, row2.center());
-    QCOMPARE(selectPallete::instance().ListIndex(), 2);
+    QCOMPARE(palette().ListIndex(), 2);
     QVERIFY(pushed());
 
     state_->notifyClose = false;
     state_->manualCancel = true;
-    selectPallete::instance().setListIndex(-1);
-    selectPallete::instance().selectList_DoubleClick();
+    palette().setListIndex(-1);
+    palette().selectList_DoubleClick();
     QVERIFY(!pushed());
 }
 
@@ -305,7 +309,7 @@ void TestInteractivePalette::previewInPlace()
     const std::string text = "\xF0\x9F\x98\x80\r\n前ABC後\r\n";
     showMatch(text, 4, "ABC", "x|長い候補|");
     QPlainTextEdit* b = box();
-    selectPallete& p = selectPallete::instance();
+    selectPallete& p = palette();
     QCOMPARE(markedRuns(b), QStringList{"ABC"});
     struct Step {
         int row;
@@ -333,7 +337,7 @@ void TestInteractivePalette::placement()
     // At the start of the first line: as far right of the text box's left
     // edge as the layout says, one line and 6 pixels below the box's top.
     showMatch(text, 0, "l", "a|b");
-    selectPallete& p = selectPallete::instance();
+    selectPallete& p = palette();
     QCOMPARE(p.Left(), g.Left() + 16 + 15);
     // The top of its frame: a title bar above the palette stays off the line.
     QCOMPARE(p.widget()->frameGeometry().top(), g.Top() + 121 + h + 6);
@@ -341,7 +345,7 @@ void TestInteractivePalette::placement()
     // Further along a line: the width of what stands before it on the line.
     showMatch(text, 5, "0", "a|b");
     const int prefix = qRound(QFontMetricsF(fontOfSlot(FontSlotConfirm)).horizontalAdvance(QStringLiteral("line ")));
-    QCOMPARE(selectPallete::instance().Left(), g.Left() + 16 + 15 + prefix);
+    QCOMPARE(palette().Left(), g.Left() + 16 + 15 + prefix);
 
     // A palette taller than the room below the line stands above the box's
     // bottom edge instead.
@@ -353,8 +357,7 @@ void TestInteractivePalette::placement()
     const int lineOf20 = static_cast<int>(text.find("line 20"));
     showMatch(text, lineOf20, "l", many);
     const int bottom = g.Top() + box()->y() + box()->height();
-    QCOMPARE(selectPallete::instance().widget()->frameGeometry().top(),
-        bottom - selectPallete::instance().frameHeight() - 6 - h);
+    QCOMPARE(palette().widget()->frameGeometry().top(), bottom - palette().frameHeight() - 6 - h);
 }
 
 void TestInteractivePalette::textFollowsThePass_data()
@@ -410,6 +413,62 @@ void TestInteractivePalette::textFollowsThePass()
         const DocumentPositions::Range r = t.documentRange(starts[i], int64_t(withs[i].toStdU32String().size()));
         QCOMPARE(plain(b).mid(int(r.start), int(r.end - r.start)), asDocument(withs[i].toStdString()));
     }
+}
+
+void TestInteractivePalette::paletteLetsGoOfAClosedWindow()
+{
+    // A palette whose confirmation window has closed answers nothing: not
+    // even into the window that a later pass opens.
+    showMatch("xABCx", 1, "ABC", "a|b|c");
+    selectPallete& old = palette();
+    state_->isWorking = false;
+    QVERIFY(grepWindow::instance().Close());
+    QVERIFY(!old.isOpen());
+    state_->isWorking = true;
+    grepWindow& next = grepWindow::instance();
+    next.applyForm(true, true);
+    CheckText::of(box()).load("yDEFy", fontOfSlot(FontSlotConfirm));
+    next.selStart = 1;
+    next.selLength = 3;
+    next.selText = "DEF";
+    state_->notifyClose = false;
+    state_->manualCancel = true;
+    for (const char* key : {"\r", "2", " "})
+        old.selectList_KeyDown(key);
+    old.selectList_DoubleClick();
+    old.selectList_Change();
+    QCoreApplication::processEvents();
+    QVERIFY(!pushed());
+    QCOMPARE(plain(box()), QStringLiteral("yDEFy"));
+    QCOMPARE(next.selLength, 3);
+}
+
+void TestInteractivePalette::windowLetsGoOfAClosedPalette()
+{
+    // The pass closes the palette between its questions: the window moves,
+    // changes size and comes back from the minimised state without it, and
+    // the palette of the next question follows the window again.
+    state_->prefGrepWinPos = "200,100,400,500";
+    showMatch("xABCx", 1, "ABC", "a|b|c");
+    grepWindow& g = grepWindow::instance();
+    selectPallete& closed = palette();
+    closed.closeForPass();
+    QVERIFY(!closed.isOpen());
+    g.widget()->move(g.widget()->pos() + QPoint(30, 20));
+    g.widget()->resize(g.Width() + 10, g.Height() + 10);
+    g.Event_Restore();
+    QCoreApplication::processEvents();
+    QVERIFY(!closed.isOpen());
+    QVERIFY(!selectPallete::openInstance());
+
+    showMatch("xABCx", 1, "ABC", "a|b|c");
+    selectPallete& next = palette();
+    QVERIFY(&next != &closed);
+    const int left = next.Left();
+    const int top = next.Top();
+    g.widget()->move(g.widget()->pos() + QPoint(-40, 25));
+    QTRY_COMPARE(next.Left(), left - 40);
+    QCOMPARE(next.Top(), top + 25);
 }
 
 QTEST_MAIN(TestInteractivePalette)

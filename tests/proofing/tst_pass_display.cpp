@@ -153,14 +153,14 @@ private slots:
         std::string list;
         for (int i = 0; i < candidates; ++i)
             list += (i ? "|候補" : "候補") + std::to_string(i);
-        selectPallete::instance().fill(makeSelectRows(list, "match", ""));
-        g.moveSelectList();
-        selectPallete& palette = selectPallete::instance();
+        selectPallete::instance(g).fill(makeSelectRows(list, "match", ""));
+        moveSelectList(g);
+        selectPallete& palette = selectPallete::instance(g);
         QVERIFY(QTest::qWaitForWindowExposed(palette.widget()));
         // Once the window manager has framed both windows the palette's
         // frame is known, and the palette goes again where it belongs.
         QTRY_VERIFY_WITH_TIMEOUT(framed(g.widget()) && framed(palette.widget()), kWait);
-        g.moveSelectList();
+        moveSelectList(g);
 
         // Previewing a candidate shows it on the match's line: that line's
         // bottom, on the screen, lies above the palette's whole frame.

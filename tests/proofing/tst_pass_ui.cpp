@@ -82,7 +82,7 @@ void TestPassUi::init()
     dictionary("x\ty\t\t\r");
     app_ = std::make_unique<App>();
     app_->Event_Open();
-    installPassStarter();
+    registerPassWindows();
     app_->prefDefaultDic = "test.dict";
     app_->prefAlarmType = "none";
 }

@@ -7,7 +7,6 @@
 #include "app/ui/MenuItems.h"
 #include "app/ui/SharedDialogs.h"
 #include "platform/ui/QtServices.h"
-#include "proofing/ui/PassWindows.h"
 #include "proofing/ui/grepWindow.h"
 #include "workspace/core/WorkspaceDrops.h"
 #include "workspace/ui/workSpace.h"
@@ -134,7 +133,6 @@ private slots:
     void init()
     {
         s = std::make_unique<StartedShell>(QStringList{"a.dict", "b.dict", "辞書.dict"});
-        installPassStarter();
         s->app->prefAlarmType = "none";
         ::mkdir((s->root() + "/in").c_str(), 0777);
         ::mkdir((s->root() + "/in/sub").c_str(), 0777);
@@ -662,6 +660,20 @@ private slots:
         std::swap(s->app->workSpaceWin[0], s->app->workSpaceWin[1]);
         s->app->workSpaceWin.pop_back();
         QCOMPARE(newWorkspace().Title(), std::string("新規ワークスペース 2"));
+    }
+
+    void aShellStartedWholeProofreadsWithThePassWindows()
+    {
+        // registerAllWindows alone gives the shell its pass: a document
+        // handed over is proofread, asking in the confirmation window.
+        writeFile(dictPath("a.dict"), std::string(kDictHeader) + "x\ty\t--*-----\t\r");
+        const std::string in = s->root() + "/in/";
+        writeFile(in + "t.txt", "x1");
+        s->app->Event_OpenDocument(FolderItem::fromPath(in + "t.txt"));
+        QVERIFY(test::waitFor([] { return grepWindow::openInstance() != nullptr; }));
+        QVERIFY(test::waitFor([] { return grepWindow::openInstance()->control("replaceButton")->isVisible(); }));
+        QTest::mouseClick(grepWindow::openInstance()->control("replaceButton"), Qt::LeftButton);
+        QVERIFY(test::waitFor([&] { return readFile(in + "t[fixed].txt") == "y1" && !s->app->isWorking; }));
     }
 
     void theStartButtonStartsAPassWithTheWorkspacesDictionaries()

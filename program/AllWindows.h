@@ -4,7 +4,8 @@
 
 namespace tv {
 
-// Registers each subsystem's window factories with the shell, by class name.
+// Registers each subsystem's window factories with the shell, by class name,
+// and makes every pass run with its windows.
 void registerAllWindows();
 
 } // namespace tv

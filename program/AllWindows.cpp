@@ -1,7 +1,8 @@
-#include "app/ui/AllWindows.h"
+#include "program/AllWindows.h"
 
 #include "dictionary/ui/dicEdit.h"
 #include "preferences/ui/prefWindow.h"
+#include "proofing/ui/PassWindows.h"
 #include "trial/ui/grepWizardWindow.h"
 #include "workspace/ui/workSpace.h"
 
@@ -13,6 +14,7 @@ void registerAllWindows()
     registerWorkspaceWindow();
     registerPreferencesWindow();
     registerTrialPalette();
+    registerPassWindows();
 }
 
 } // namespace tv

@@ -1,4 +1,3 @@
-#include "app/ui/AllWindows.h"
 #include "app/ui/App.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Services.h"
@@ -7,7 +6,7 @@
 #include "platform/ui/DBusService.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/Termination.h"
-#include "proofing/ui/PassWindows.h"
+#include "program/AllWindows.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -70,10 +69,9 @@ int main(int argc, char** argv)
     int status = 0;
     {
         tv::App app;
-        // The windows the shell opens, each registered by its class name.
+        // The windows the shell opens, each registered by its class name,
+        // and the pass's windows, which every starter's pass runs with.
         tv::registerAllWindows();
-        // Every starter's start step runs a pass with its real windows.
-        tv::installPassStarter();
         tv::DBusService events(
             [&app](const std::string& cls, const std::string& id, const std::string& dict,
                 const tv::FolderItem& object) { return app.Event_HandleAppleEvent(cls, id, dict, object); },
