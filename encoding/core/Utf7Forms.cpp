@@ -1,7 +1,5 @@
 #include "encoding/core/Utf7Forms.h"
 
-#include "encoding/core/TextEncoding.h"
-
 #include "platform/core/Errors.h"
 
 #include <cstddef>
@@ -186,19 +184,3 @@ std::string encodeUtf7Keeping(const std::string& name, std::string_view utf8, co
 }
 
 } // namespace tv::conversion
-
-namespace tv {
-
-bool decodesAsUtf7(std::string_view bytes, bool mayBeCut)
-{
-    using namespace conversion;
-    Run run(converter(Conv::FromUTF7), bytes.size() + bytes.size() / 8 + 16);
-    const Status st = feedUtf7(run, bytes);
-    if (st.kind == Status::Invalid)
-        return false;
-    if (mayBeCut) // whatever is left open at the end goes on beyond the bytes
-        return true;
-    return st.kind == Status::Ok && finishUtf7(run).kind == Status::Ok;
-}
-
-} // namespace tv
