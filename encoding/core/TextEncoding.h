@@ -136,9 +136,4 @@ const TextEncodingRef& UTF7();
 const TextEncodingRef& UTF16(bool bigEndian, bool byteOrderMark);
 } // namespace Encodings
 
-// Whether bytes read as strict UTF-7. With mayBeCut the bytes are the start of
-// a longer text: a sequence or a base64 run left open at their end counts as
-// valid.
-bool decodesAsUtf7(std::string_view bytes, bool mayBeCut);
-
 } // namespace tv
