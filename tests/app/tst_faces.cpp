@@ -45,7 +45,7 @@ void openEveryWindow(StartedShell& s)
     s.app->isSelectRep = true;
     grepWindow& g = grepWindow::instance();
     g.applyForm(true, true);
-    selectPallete::instance().fill(makeSelectRows("a|b", "m", ""));
+    selectPallete::instance(g).fill(makeSelectRows("a|b", "m", ""));
     notifySheet::instance();
     isSaveSheet::instance();
     QApplication::processEvents();
