@@ -6,6 +6,7 @@
 
 #include "tst_pass_fake.h"
 
+#include "bench/GeneratedRules.h"
 #include "platform/core/Date.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
@@ -306,42 +307,9 @@ std::vector<Rule> generatedRules(unsigned seed, size_t count)
 // word's first character by 〃, so no rule meets what an earlier one put in.
 std::vector<Rule> rulesOfWords(const std::string& text, size_t count)
 {
-    auto scriptOf = [](uint32_t cp) {
-        if (cp >= 0x3041 && cp <= 0x3096)
-            return 1;
-        if ((cp >= 0x30A1 && cp <= 0x30FA) || cp == 0x30FC)
-            return 2;
-        return (cp >= 0x4E00 && cp <= 0x9FFF) || cp == 0x3005 ? 3 : 0;
-    };
-    std::vector<std::string> words, ascii;
-    std::set<std::string> seen;
-    for (size_t at = 0; at < text.size();) {
-        const size_t start = at;
-        if (std::isalpha(static_cast<unsigned char>(text[at]))) {
-            while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])))
-                ++at;
-            if (at - start >= 3 && seen.insert(text.substr(start, at - start)).second)
-                ascii.push_back(text.substr(start, at - start));
-            continue;
-        }
-        int script = 0;
-        size_t chars = 0;
-        size_t end = at;
-        for (;;) {
-            size_t next = end;
-            const int of = next < text.size() ? scriptOf(nextCodePoint(text, next)) : 0;
-            if (of == 0 || (script != 0 && of != script))
-                break;
-            script = of;
-            end = next;
-            ++chars;
-        }
-        if (chars == 0)
-            nextCodePoint(text, at);
-        else if (chars >= 2 && chars <= 6 && seen.insert(text.substr(start, end - start)).second)
-            words.push_back(text.substr(start, end - start));
-        at = std::max(at, end);
-    }
+    const bench::TextWords found = bench::wordsOf(text);
+    std::vector<std::string> words = found.japanese;
+    std::vector<std::string> ascii = found.ascii;
     std::mt19937 random(7);
     std::shuffle(words.begin(), words.end(), random);
     std::shuffle(ascii.begin(), ascii.end(), random);
