@@ -41,6 +41,18 @@ int heightOf(const QString& id)
     return m.hasMatch() ? m.captured(2).toInt() : -1;
 }
 
+// The confirmation window once it has grown to ask about a match, or empty.
+QString askingWindow()
+{
+    QString pass;
+    waitFor([&] {
+        const QSet<QString> found = windowsNamed(QStringLiteral("校正中"));
+        pass = found.isEmpty() ? QString() : *found.begin();
+        return !pass.isEmpty() && heightOf(pass) > 121;
+    });
+    return heightOf(pass) > 121 ? pass : QString();
+}
+
 // The bytes of a file, or empty when there is none.
 QByteArray bytesOf(const QString& path)
 {
@@ -73,13 +85,8 @@ private slots:
         QProcess& tesvora = program.process;
 
         // The question: the window expanded.
-        QString pass;
-        QVERIFY2(waitFor([&] {
-            const QSet<QString> found = windowsNamed(QStringLiteral("校正中"));
-            pass = found.isEmpty() ? QString() : *found.begin();
-            return !pass.isEmpty() && heightOf(pass) > 121;
-        }),
-            qPrintable(tv::test::shownWindows()));
+        const QString pass = askingWindow();
+        QVERIFY2(!pass.isEmpty(), qPrintable(tv::test::shownWindows()));
         const QSet<QString> before = windowsNamed(QStringLiteral("^Tesvora$"));
         // Esc skips the match; the pass goes on to the missing script.
         QString notice;
@@ -162,13 +169,8 @@ private slots:
         QVERIFY(program.start({program.path(QStringLiteral("memo.txt"))}));
         QProcess& tesvora = program.process;
 
-        QString pass;
-        QVERIFY2(waitFor([&] {
-            const QSet<QString> found = windowsNamed(QStringLiteral("校正中"));
-            pass = found.isEmpty() ? QString() : *found.begin();
-            return !pass.isEmpty() && heightOf(pass) > 121;
-        }),
-            qPrintable(tv::test::shownWindows()));
+        const QString pass = askingWindow();
+        QVERIFY2(!pass.isEmpty(), qPrintable(tv::test::shownWindows()));
         QVERIFY2(activateWindow(pass), "the confirmation window did not take the focus");
         for (const QString& key : keys) {
             if (key.startsWith(QLatin1String("type:")))
