@@ -5,18 +5,16 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Thread.h"
+#include "support/NoThreads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -29,38 +27,7 @@
 
 namespace {
 
-// The address space the process holds now, in bytes.
-rlim_t addressSpaceInUse()
-{
-    unsigned long kb = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmSize: %lu kB", &kb) == 1)
-                break;
-        std::fclose(status);
-    }
-    return rlim_t(kb) * 1024;
-}
-
-// While it lives, no new thread can be had: there is no room left for a
-// thread's stack.
-class NoThreads {
-public:
-    NoThreads()
-    {
-        ::getrlimit(RLIMIT_AS, &saved_);
-        rlimit tight = saved_;
-        tight.rlim_cur = addressSpaceInUse() + (rlim_t(1) << 20);
-        ::setrlimit(RLIMIT_AS, &tight);
-    }
-    ~NoThreads() { ::setrlimit(RLIMIT_AS, &saved_); }
-    NoThreads(const NoThreads&) = delete;
-    NoThreads& operator=(const NoThreads&) = delete;
-
-private:
-    rlimit saved_{};
-};
+using tv::test::NoThreads;
 
 // Where each part ran.
 struct Places {
@@ -423,17 +390,9 @@ void TestParallel::joinOnTheWorkerLetsTheEventLoopRun()
     QVERIFY(sawLoopAnswer);
 }
 
-// glibc keeps the stacks of ended threads for new ones, and a thread that
-// takes a kept stack needs no room: the cache is turned off, for the process
-// started again with it off.
 int main(int argc, char** argv)
 {
-    constexpr const char* kNoStackCache = "glibc.pthread.stack_cache_size=0";
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (!tunables || std::string(tunables).find(kNoStackCache) == std::string::npos) {
-        ::setenv("GLIBC_TUNABLES", kNoStackCache, 1);
-        ::execv("/proc/self/exe", argv);
-    }
+    tv::test::startWithoutStackCache(argv);
     QCoreApplication app(argc, argv);
     TestParallel test;
     return QTest::qExec(&test, argc, argv);
