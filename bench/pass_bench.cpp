@@ -11,6 +11,7 @@
 #include "bench/GeneratedRules.h"
 #include "encoding/core/detectKanji.h"
 #include "platform/core/FolderItem.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/Services.h"
 #include "platform/core/Text.h"
 #include "proofing/core/PassRules.h"
@@ -39,7 +40,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -208,15 +208,11 @@ double savesAlone(const std::vector<FolderItem>& files, const std::string& outpu
     QElapsedTimer clock;
     clock.start();
     std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 16; ++t)
-        threads.emplace_back([&] {
-            for (size_t i = next++; i < files.size(); i = next++)
-                writeFileSafely(FolderItem::fromPath(outputs + "/" + files[i].Name()), bytes[i], "TEXT", "TSVR",
-                    std::nullopt, FolderSync::ByCaller);
-        });
-    for (std::thread& t : threads)
-        t.join();
+    runInParts(16, [&](size_t) {
+        for (size_t i = next++; i < files.size(); i = next++)
+            writeFileSafely(FolderItem::fromPath(outputs + "/" + files[i].Name()), bytes[i], "TEXT", "TSVR",
+                std::nullopt, FolderSync::ByCaller);
+    });
     syncFolder(outputs);
     return double(clock.nsecsElapsed()) / 1e9;
 }
@@ -227,7 +223,7 @@ double savesAlone(const std::vector<FolderItem>& files, const std::string& outpu
 // point.
 void startAsTheProgramDoes(QMainWindow& frame)
 {
-    prepareCaseFolding();
+    const AsideWork caseFolding = prepareCaseFolding();
     for (const char* title : {"ファイル", "編集", "校正", "辞書", "ウインドウ"})
         frame.menuBar()->addMenu(QString::fromUtf8(title));
     frame.show();

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         return 1;
     case tv::DBusService::HandOff::NoneRunning: break;
     }
-    tv::prepareCaseFolding();
+    const tv::AsideWork caseFolding = tv::prepareCaseFolding();
 
     tv::QtServices qtServices;
     tv::setServices(&qtServices);

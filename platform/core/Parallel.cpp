@@ -1,5 +1,6 @@
 #include "platform/core/Parallel.h"
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/Thread.h"
 
 #include <atomic>
@@ -82,6 +83,73 @@ void runAside(const std::function<void()>& work, const std::function<void()>& be
 {
     runInParts(
         1, [&work](size_t) { work(); }, between);
+}
+
+struct AsideWork::State {
+    std::function<void()> work;
+    std::exception_ptr error;
+    std::atomic<bool> ended{false};
+    CrossWake wake;
+    std::thread thread;
+};
+
+AsideWork::AsideWork() noexcept = default;
+
+AsideWork::~AsideWork()
+{
+    try {
+        join();
+    } catch (...) {
+        reportUnhandledException(std::current_exception());
+    }
+}
+
+AsideWork::AsideWork(AsideWork&& other) noexcept = default;
+
+AsideWork& AsideWork::operator=(AsideWork&& other) noexcept
+{
+    if (this != &other) {
+        AsideWork ending(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void AsideWork::join()
+{
+    if (!state_)
+        return;
+    const std::unique_ptr<State> st = std::move(state_);
+    while (!st->ended.load(std::memory_order_acquire))
+        st->wake.wait();
+    if (st->thread.joinable())
+        st->thread.join();
+    if (st->error)
+        std::rethrow_exception(st->error);
+}
+
+AsideWork startAside(std::function<void()> work)
+{
+    AsideWork started;
+    started.state_ = std::make_unique<AsideWork::State>();
+    AsideWork::State& st = *started.state_;
+    st.work = std::move(work);
+    auto run = [&st] {
+        try {
+            st.work();
+        } catch (...) {
+            st.error = std::current_exception();
+        }
+        st.work = nullptr;
+        st.ended.store(true, std::memory_order_release);
+        st.wake.notify();
+    };
+    try {
+        st.thread = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+    return started;
 }
 
 } // namespace tv

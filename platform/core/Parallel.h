@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace tv {
 
@@ -20,5 +21,29 @@ void runInParts(size_t parts, const std::function<void(size_t)>& work, const std
 // `between` again and again, as runInParts does; its exception comes back
 // here.
 void runAside(const std::function<void()>& work, const std::function<void()>& between);
+
+// Work started on a thread of its own that runs beside what the caller does
+// next, and is waited for when its result is needed or its owner ends. When
+// no thread can be had, startAside runs the work itself before it returns.
+class AsideWork {
+public:
+    AsideWork() noexcept;
+    // Waits as join() does; a failure that join() did not take is reported
+    // as unhandled.
+    ~AsideWork();
+    AsideWork(AsideWork&& other) noexcept;
+    AsideWork& operator=(AsideWork&& other) noexcept;
+
+    // Returns once the work has ended, asleep meanwhile (on the pass's
+    // worker, while the event loop runs); its exception comes back here.
+    void join();
+
+private:
+    friend AsideWork startAside(std::function<void()> work);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+[[nodiscard]] AsideWork startAside(std::function<void()> work);
 
 } // namespace tv

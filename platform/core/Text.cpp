@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -479,9 +478,9 @@ int64_t InStr(int64_t start, std::string_view s, std::string_view find)
 
 // --- Bytes -----------------------------------------------------------------
 
-void prepareCaseFolding()
+AsideWork prepareCaseFolding()
 {
-    std::thread([] { foldPreimages(); }).detach();
+    return startAside([] { foldPreimages(); });
 }
 
 int64_t LenB(std::string_view s)

@@ -4,6 +4,8 @@
 // bytes. Texts are compared by one rule throughout the program: ignoring case,
 // with simple one-to-one case folding (textEquals, InStr, ReplaceAll).
 
+#include "platform/core/Parallel.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +34,9 @@ int64_t InStr(int64_t start, std::string_view s, std::string_view find);
 
 // Comparing characters outside ASCII while ignoring case needs a table of
 // every character's other cases, made at its first use. This starts making
-// it on a thread of its own, so that the first comparison need not wait for
-// all of it: the program calls it as it starts.
-void prepareCaseFolding();
+// it aside, so that the first comparison need not wait for all of it: the
+// program calls it as it starts and holds what it returns while it runs.
+[[nodiscard]] AsideWork prepareCaseFolding();
 
 // Bytes.
 int64_t LenB(std::string_view s);

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <future>
 #include <thread>
 #include <unordered_map>
 
 #include "platform/core/Errors.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/Text.h"
 #include "proofing/core/PatternReader.h"
 #include "proofing/core/RebuiltText.h"
@@ -421,13 +421,13 @@ public:
         }
         const size_t threads = std::min<size_t>(kAheadThreads, (slots_.size() + 15) / 16);
         for (size_t t = 0; t < threads; ++t)
-            workers_.push_back(std::async(std::launch::async, [this] { work(); }));
+            workers_.push_back(startAside([this] { work(); }));
     }
     ~CompiledAhead()
     {
         stop_.store(true, std::memory_order_relaxed);
-        for (std::future<void>& w : workers_)
-            w.wait();
+        for (AsideWork& w : workers_)
+            w.join();
     }
     CompiledAhead(const CompiledAhead&) = delete;
     CompiledAhead& operator=(const CompiledAhead&) = delete;
@@ -512,7 +512,7 @@ private:
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     // Last: destroyed first, so that no thread outlives what it uses.
-    std::vector<std::future<void>> workers_;
+    std::vector<AsideWork> workers_;
 };
 
 } // namespace

@@ -2,17 +2,22 @@
 // calling thread does meanwhile, how failures come back, and the way through
 // when the system gives no thread.
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/Thread.h"
+#include "support/NoThreads.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
-#include <sys/resource.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -22,38 +27,7 @@
 
 namespace {
 
-// The address space the process holds now, in bytes.
-rlim_t addressSpaceInUse()
-{
-    unsigned long kb = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmSize: %lu kB", &kb) == 1)
-                break;
-        std::fclose(status);
-    }
-    return rlim_t(kb) * 1024;
-}
-
-// While it lives, no new thread can be had: there is no room left for a
-// thread's stack.
-class NoThreads {
-public:
-    NoThreads()
-    {
-        ::getrlimit(RLIMIT_AS, &saved_);
-        rlimit tight = saved_;
-        tight.rlim_cur = addressSpaceInUse() + (rlim_t(1) << 20);
-        ::setrlimit(RLIMIT_AS, &tight);
-    }
-    ~NoThreads() { ::setrlimit(RLIMIT_AS, &saved_); }
-    NoThreads(const NoThreads&) = delete;
-    NoThreads& operator=(const NoThreads&) = delete;
-
-private:
-    rlimit saved_{};
-};
+using tv::test::NoThreads;
 
 // Where each part ran.
 struct Places {
@@ -65,6 +39,50 @@ struct Places {
         const std::lock_guard<std::mutex> lock(mutex);
         of[k] = std::this_thread::get_id();
     }
+};
+
+// Whether the thread `tid` of this process sleeps (state S in its stat line):
+// a thread that spins or yields in a loop stays runnable (R).
+bool threadSleeps(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
+}
+
+// Waits on the calling thread, yielding, until `holds` or a few seconds have
+// passed; whether it came to hold.
+template <class Condition> bool cameToHold(Condition holds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!holds()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Restores the default report of unhandled failures.
+struct ReporterGuard {
+    explicit ReporterGuard(tv::UnhandledExceptionReporter r) { tv::setUnhandledExceptionReporter(std::move(r)); }
+    ~ReporterGuard() { tv::setUnhandledExceptionReporter({}); }
+    ReporterGuard(const ReporterGuard&) = delete;
+    ReporterGuard& operator=(const ReporterGuard&) = delete;
+};
+
+// A worker whose body is a function.
+class FnThread : public tv::Thread {
+public:
+    explicit FnThread(std::function<void()> body) : body_(std::move(body)) {}
+
+protected:
+    void Event_Run() override { body_(); }
+
+private:
+    std::function<void()> body_;
 };
 
 } // namespace
@@ -79,6 +97,13 @@ private slots:
     void failingBetweenStillWaitsForTheParts();
     void withoutThreadsEveryPartRunsHere_data();
     void withoutThreadsEveryPartRunsHere();
+    void asideWorkRunsBesideTheCallerUntilJoined();
+    void asideWorkEndsBeforeItsOwner();
+    void withoutThreadsAsideWorkRunsHere();
+    void asideFailureComesBackAtJoinOrIsReported_data();
+    void asideFailureComesBackAtJoinOrIsReported();
+    void joinSleepsWhileTheWorkRuns();
+    void joinOnTheWorkerLetsTheEventLoopRun();
 };
 
 void TestParallel::partsRunOnceEach_data()
@@ -227,17 +252,147 @@ void TestParallel::withoutThreadsEveryPartRunsHere()
     }
 }
 
-// glibc keeps the stacks of ended threads for new ones, and a thread that
-// takes a kept stack needs no room: the cache is turned off, for the process
-// started again with it off.
+// The caller goes on while the work runs on a thread of its own, and finds
+// its result once join() has returned.
+void TestParallel::asideWorkRunsBesideTheCallerUntilJoined()
+{
+    std::atomic<bool> callerWentOn{false};
+    bool sawCallerGoOn = false;
+    std::thread::id where;
+    tv::AsideWork work = tv::startAside([&] {
+        where = std::this_thread::get_id();
+        sawCallerGoOn = cameToHold([&] { return callerWentOn.load(); });
+    });
+    callerWentOn = true;
+    work.join();
+    QVERIFY(sawCallerGoOn);
+    QVERIFY(where != std::this_thread::get_id());
+    // Joined once: a second join has nothing left to wait for.
+    work.join();
+}
+
+// An owner that ends without join() still waits for the work, moved or not.
+void TestParallel::asideWorkEndsBeforeItsOwner()
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> ended{0};
+    auto slow = [&] {
+        cameToHold([&] { return release.load(); });
+        ++ended;
+    };
+    {
+        std::vector<tv::AsideWork> owners;
+        owners.push_back(tv::startAside(slow));
+        owners.push_back(tv::startAside(slow));
+        tv::AsideWork replaced = tv::startAside(slow);
+        release = true;
+        replaced = tv::startAside(slow);
+        QVERIFY(ended.load() >= 1);
+    }
+    QCOMPARE(ended.load(), 4);
+}
+
+// A system that gives no thread still gets the work done, here, before
+// startAside returns.
+void TestParallel::withoutThreadsAsideWorkRunsHere()
+{
+    std::thread::id where;
+    int runs = 0;
+    {
+        const NoThreads none;
+        tv::AsideWork work = tv::startAside([&] {
+            ++runs;
+            where = std::this_thread::get_id();
+        });
+        QCOMPARE(runs, 1);
+        work.join();
+    }
+    QCOMPARE(runs, 1);
+    QCOMPARE(where, std::this_thread::get_id());
+}
+
+void TestParallel::asideFailureComesBackAtJoinOrIsReported_data()
+{
+    QTest::addColumn<bool>("withThreads");
+    QTest::addColumn<bool>("joined");
+    for (bool withThreads : {true, false})
+        for (bool joined : {true, false})
+            QTest::addRow("%s, %s", withThreads ? "on a thread" : "here", joined ? "joined" : "left to its owner")
+                << withThreads << joined;
+}
+
+// join() gives the work's failure back as runInParts does; an owner that
+// ends without join() cannot, and reports it as unhandled.
+void TestParallel::asideFailureComesBackAtJoinOrIsReported()
+{
+    QFETCH(bool, withThreads);
+    QFETCH(bool, joined);
+    std::vector<std::string> reported;
+    const ReporterGuard guard([&](const std::string&, const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            reported.push_back(e.what());
+        }
+    });
+    std::string caught;
+    {
+        std::unique_ptr<NoThreads> none = withThreads ? nullptr : std::make_unique<NoThreads>();
+        tv::AsideWork work = tv::startAside([] { throw std::runtime_error("aside"); });
+        none.reset();
+        if (joined) {
+            try {
+                work.join();
+            } catch (const std::runtime_error& e) {
+                caught = e.what();
+            }
+        }
+    }
+    QCOMPARE(caught, joined ? std::string("aside") : std::string());
+    QCOMPARE(reported, joined ? std::vector<std::string>() : std::vector<std::string>{"aside"});
+}
+
+// The caller waits for the work asleep: the work itself looks at the
+// caller's state while it waits, and ends once it has seen it asleep.
+void TestParallel::joinSleepsWhileTheWorkRuns()
+{
+    const pid_t caller = ::gettid();
+    std::atomic<bool> joining{false};
+    bool sawCallerAsleep = false;
+    tv::AsideWork work = tv::startAside([&] {
+        if (cameToHold([&] { return joining.load(); }))
+            sawCallerAsleep = cameToHold([&] { return threadSleeps(caller); });
+    });
+    joining = true;
+    work.join();
+    QVERIFY(sawCallerAsleep);
+}
+
+// On the pass's worker, a join that lasts gives the event loop its turn.
+void TestParallel::joinOnTheWorkerLetsTheEventLoopRun()
+{
+    std::atomic<bool> loopAnswered{false};
+    bool sawLoopAnswer = false;
+    bool joined = false;
+    auto worker = std::make_shared<FnThread>([&] {
+        tv::AsideWork work = tv::startAside([&] {
+            // Answered only by the event loop of the thread that joins.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&] { loopAnswered = true; }, Qt::QueuedConnection);
+            sawLoopAnswer = cameToHold([&] { return loopAnswered.load(); });
+        });
+        work.join();
+        joined = true;
+    });
+    worker->Run();
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+    QVERIFY(joined);
+    QVERIFY(sawLoopAnswer);
+}
+
 int main(int argc, char** argv)
 {
-    constexpr const char* kNoStackCache = "glibc.pthread.stack_cache_size=0";
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (!tunables || std::string(tunables).find(kNoStackCache) == std::string::npos) {
-        ::setenv("GLIBC_TUNABLES", kNoStackCache, 1);
-        ::execv("/proc/self/exe", argv);
-    }
+    tv::test::startWithoutStackCache(argv);
     QCoreApplication app(argc, argv);
     TestParallel test;
     return QTest::qExec(&test, argc, argv);

@@ -92,7 +92,7 @@ private slots:
 // other threads already need it: each waits for it and answers as always.
 void TestText::caseFoldingMadeAsideAnswersAsAlways()
 {
-    tv::prepareCaseFolding();
+    const tv::AsideWork first = tv::prepareCaseFolding();
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
     for (int t = 0; t < 4; ++t)
@@ -101,7 +101,7 @@ void TestText::caseFoldingMadeAsideAnswersAsAlways()
                 || !tv::textEquals("\u01C4", "\u01C6") || tv::InStr("日本", "本") != 2)
                 ++wrong;
         });
-    tv::prepareCaseFolding();
+    const tv::AsideWork second = tv::prepareCaseFolding();
     for (std::thread& t : threads)
         t.join();
     QCOMPARE(wrong.load(), 0);

@@ -9,6 +9,7 @@
 #include "platform/core/Errors.h"
 #include "proofing/core/RegEx.h"
 #include "proofing/core/TextEdits.h"
+#include "support/NoThreads.h"
 #include "support/Wait.h"
 
 using tv::RegEx;
@@ -58,6 +59,7 @@ private slots:
     void lineEnds_data();
     void lineEnds();
     void entryCheck();
+    void compiledAheadSearchesAsCompiledAtUse_data();
     void compiledAheadSearchesAsCompiledAtUse();
     void compiledAheadEndsWithItsEngine();
 };
@@ -654,12 +656,20 @@ void TestRegEx::entryCheck()
     QVERIFY_THROWS_EXCEPTION(tv::EncodingException, tv::requireValidUtf8("\xc0\xaf", "script output"));
 }
 
+void TestRegEx::compiledAheadSearchesAsCompiledAtUse_data()
+{
+    QTest::addColumn<bool>("withThreads");
+    QTest::newRow("on other threads") << true;
+    QTest::newRow("no thread to be had") << false;
+}
+
 // Patterns compiled ahead on other threads search as the same patterns
 // compiled at their first use: options, lazy markers, line ends, the form
 // held to start spans. One that does not compile fails at its use, not when
-// it is asked for.
+// it is asked for. A system that gives no thread has them compiled at once.
 void TestRegEx::compiledAheadSearchesAsCompiledAtUse()
 {
+    QFETCH(bool, withThreads);
     struct Case {
         const char* pattern;
         QByteArray flags;
@@ -686,7 +696,13 @@ void TestRegEx::compiledAheadSearchesAsCompiledAtUse()
     }
     asked.push_back({"(", {}, false, true});
     RegEx ahead;
-    ahead.compileAhead(asked);
+    if (withThreads) {
+        ahead.compileAhead(asked);
+    } else {
+        const tv::test::NoThreads none;
+        ahead.compileAhead(asked);
+        QVERIFY(ahead.compiledAheadDone());
+    }
     // The searches below take what the threads made.
     QVERIFY(tv::test::waitFor([&] { return ahead.compiledAheadDone(); }));
     for (const Case& c : cases) {
@@ -738,5 +754,11 @@ void TestRegEx::compiledAheadEndsWithItsEngine()
     }
 }
 
-QTEST_GUILESS_MAIN(TestRegEx)
+int main(int argc, char** argv)
+{
+    tv::test::startWithoutStackCache(argv);
+    QCoreApplication app(argc, argv);
+    TestRegEx test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_regex.moc"
