@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/core/Errors.h"
@@ -444,8 +443,9 @@ public:
         if (slot.state.compare_exchange_strong(expected, kTaken, std::memory_order_acq_rel))
             return nullptr;
         // A thread has it in hand: it ends sooner than a compile begun here.
+        // Sleeps until that thread says it is done.
         while (expected == kCompiling) {
-            std::this_thread::yield();
+            slot.state.wait(kCompiling, std::memory_order_acquire);
             expected = slot.state.load(std::memory_order_acquire);
         }
         if (expected != kDone)
@@ -503,6 +503,7 @@ private:
                 slot.result.reset();
             }
             slot.state.store(kDone, std::memory_order_release);
+            slot.state.notify_all();
         }
         pcre2_compile_context_free(context);
     }
