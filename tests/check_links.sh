@@ -69,7 +69,7 @@ for r in $(reach tv_app_ui); do
     [ "$r" = "$w" ] && violation "tv_app_ui reaches $w"
   done
 done
-reach tv_proofing | grep -qx tv_app_core && violation "tv_proofing reaches tv_app_core"
+grep -qx tv_app_core <<<"$(reach tv_proofing)" && violation "tv_proofing reaches tv_app_core"
 
 # The rooms, lowest first, and the room of each library: the folder whose
 # CMake files declare it.
@@ -90,10 +90,12 @@ done
 for t in tv_windows tesvora; do
   [ "${room[$t]:-}" = program ] || violation "$t is not declared in program/"
 done
+# Read from a string, not a pipe: grep -q ends at its first hit, and with
+# pipefail the writer's broken pipe would count as a miss.
 for w in "${windows[@]}"; do
-  reach tv_windows | grep -qx "$w" || violation "tv_windows does not reach $w"
+  grep -qx "$w" <<<"$(reach tv_windows)" || violation "tv_windows does not reach $w"
 done
-reach tesvora | grep -qx tv_windows || violation "tesvora does not reach tv_windows"
+grep -qx tv_windows <<<"$(reach tesvora)" || violation "tesvora does not reach tv_windows"
 while read -r from to; do
   a=${room[$from]:-} b=${room[$to]:-}
   [ -z "$a" ] || [ -z "$b" ] || [ "$a" = "$b" ] && continue
