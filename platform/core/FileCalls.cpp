@@ -42,6 +42,30 @@ int FileCalls::fsync(int fd)
     return ::fsync(fd);
 }
 
+int FileCalls::syncfs(int fd)
+{
+    return ::syncfs(fd);
+}
+
+long long FileCalls::unwrittenBytes()
+{
+    FILE* info = std::fopen("/proc/meminfo", "re");
+    if (!info)
+        return -1;
+    long long total = 0;
+    int found = 0;
+    char line[256];
+    while (found < 2 && std::fgets(line, sizeof line, info)) {
+        long long kb = 0;
+        if (std::sscanf(line, "Dirty: %lld kB", &kb) == 1 || std::sscanf(line, "Writeback: %lld kB", &kb) == 1) {
+            total += kb * 1024;
+            ++found;
+        }
+    }
+    std::fclose(info);
+    return found == 2 ? total : -1;
+}
+
 int FileCalls::close(int fd)
 {
     return ::close(fd);

@@ -20,6 +20,10 @@ public:
     virtual int fchown(int fd, uid_t owner, gid_t group);
     virtual int fsetxattr(int fd, const char* name, const void* value, size_t size);
     virtual int fsync(int fd);
+    virtual int syncfs(int fd);
+    // The bytes the system holds to be written to its disks, all files and
+    // programs together (Dirty and Writeback in /proc/meminfo); -1 when unknown.
+    virtual long long unwrittenBytes();
     virtual int close(int fd);
     virtual int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     virtual int rename(const char* from, const char* to);

@@ -2,10 +2,12 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/FileCalls.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -481,6 +484,8 @@ std::string temporaryName(std::string_view name, unsigned other)
 
 bool removeLeftover(FileCalls& calls, const std::string& temp);
 
+} // namespace
+
 // A temporary file's name held by one write of this program until it ends:
 // no other write takes it, nor clears it away as a leftover, whatever file
 // it writes. A write that finds its name held takes the next one.
@@ -581,6 +586,8 @@ private:
     unsigned other_ = 0;
     std::string key_;
 };
+
+namespace {
 
 // A temporary file is held by a lock on its open file for as long as it is
 // written: a lock that nobody else can take is a write under way, in this
@@ -719,131 +726,205 @@ void syncFolder(const std::string& folder)
     }
 }
 
-std::string writeFileSafely(const FolderItem& target, std::string_view bytes, std::string_view macType,
-    std::string_view macCreator, std::optional<unsigned> newFilePermissions, FolderSync folderSync)
+SafeWrite::SafeWrite(const FolderItem& target, std::string_view bytes, std::string_view macType,
+    std::string_view macCreator, std::optional<unsigned> newFilePermissions)
+    : bytes_(bytes), macType_(macType), macCreator_(macCreator)
 {
-    const std::string path = replacedPath(target.path());
+    path_ = replacedPath(target.path());
     struct stat old;
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        throw IOException("cannot open " + path + " for writing", errno);
-    if (exists) {
+    exists_ = ::stat(path_.c_str(), &old) == 0;
+    if (!exists_ && errno != ENOENT)
+        throw IOException("cannot open " + path_ + " for writing", errno);
+    if (exists_) {
         if (!S_ISREG(old.st_mode))
             throw IOException(
-                "cannot open " + path + " for writing: it is no file", S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+                "cannot open " + path_ + " for writing: it is no file", S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
         // A file the user made read-only is not replaced behind his back,
         // although the folder would let the rename through; no write bit at
         // all counts as read-only for the superuser too.
-        if (::access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
-            throw IOException("cannot open " + path + " for writing", EACCES);
+        if (::access(path_.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
+            throw IOException("cannot open " + path_ + " for writing", EACCES);
         // Nor is a file of several names (hard links): the new file would
         // take this name alone, and the others would keep the old text.
         if (old.st_nlink > 1)
-            throw IOException("will not replace " + path + ": the file has other names", EMLINK);
+            throw IOException("will not replace " + path_ + ": the file has other names", EMLINK);
+        owner_ = old.st_uid;
+        group_ = old.st_gid;
     }
-    const std::string folder = folderOf(path);
-    HeldTemporary held(folder, std::string_view(path).substr(path.rfind('/') + 1));
-    const std::string& temp = held.path;
-    FileCalls& calls = fileCalls();
-    held.clearLeftovers(calls);
+    folder_ = folderOf(path_);
+    held_ = std::make_unique<HeldTemporary>(folder_, std::string_view(path_).substr(path_.rfind('/') + 1));
+    held_->clearLeftovers(fileCalls());
 
     // The old file's owner and permissions, as far as the user may give
     // them; a new file those asked for (a proofread copy its source's), else
     // the usual ones, both within the umask.
-    const mode_t mode = exists
-        ? old.st_mode & 07777
-        : (newFilePermissions ? static_cast<mode_t>(*newFilePermissions) & 0777 : 0666) & ~currentUmask();
+    mode_ = exists_ ? old.st_mode & 07777
+                    : (newFilePermissions ? static_cast<mode_t>(*newFilePermissions) & 0777 : 0666) & ~currentUmask();
 
-    // The temporary file holds every byte and code, and is on the disk, before
-    // it is named where the file system makes it unnamed, and before the
-    // rename in every case. Where it cannot be named (no /proc), it is
-    // written again by its name. An entry that is not this write's at the
-    // temporary file's name (another write's, a link, a folder) is left
-    // alone: the write takes another name.
-    bool unnamed = true;
-    int fd = -1;
+    // The temporary file is made unnamed where the file system allows, to be
+    // named once it is on the disk; elsewhere by its name. An entry that is
+    // not this write's at the temporary file's name (another write's, a
+    // link, a folder) is left alone: the write takes another name.
+    FileCalls& calls = fileCalls();
     for (;;) {
-        if (unnamed) {
-            fd = createUnnamedTemporary(calls, folder);
-            if (fd < 0) {
-                unnamed = false;
-                continue;
-            }
-        } else {
-            fd = createTemporary(calls, temp);
-            if (fd < 0) {
-                held.next();
-                continue;
-            }
-        }
-        auto fail = [&](const std::string& what, int error) {
-            // Removed while still held: once let go, the name may be
-            // cleared and taken by another write.
-            if (!unnamed)
-                calls.unlink(temp.c_str());
-            calls.close(fd);
-            throw IOException(what + " " + path, error);
-        };
-        if (exists)
-            calls.fchown(fd, old.st_uid, old.st_gid); // only where the user may; no failure
-        if (calls.fchmod(fd, mode) != 0)
-            fail("cannot set permissions for", errno);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = calls.write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail("cannot write", errno);
-            }
-            if (n == 0)
-                fail("cannot write", EIO);
-            done += static_cast<size_t>(n);
-        }
-        // A file system without extended attributes keeps no codes; that is no
-        // failure. Any other failure to keep them is.
-        auto code = [&](const char* attribute, std::string_view value) {
-            if (value.empty() || calls.fsetxattr(fd, attribute, value.data(), value.size()) == 0)
-                return;
-            if (errno != ENOTSUP) // the same value as EOPNOTSUPP here
-                fail("cannot store the codes of", errno);
-        };
-        code(kTypeAttribute, macType);
-        code(kCreatorAttribute, macCreator);
-        // The data is on the disk before the name is.
-        if (calls.fsync(fd) != 0)
-            fail("cannot flush", errno);
-        if (!unnamed)
+        fd_ = unnamed_ ? createUnnamedTemporary(calls, folder_) : createTemporary(calls, held_->path);
+        if (fd_ >= 0)
             break;
+        if (unnamed_)
+            unnamed_ = false;
+        else
+            held_->next();
+    }
+    writeTemporary();
+}
+
+SafeWrite::~SafeWrite()
+{
+    if (fd_ >= 0)
+        drop();
+}
+
+void SafeWrite::drop()
+{
+    // Removed while still held: once let go, the name may be cleared and
+    // taken by another write.
+    FileCalls& calls = fileCalls();
+    if (!unnamed_)
+        calls.unlink(held_->path.c_str());
+    calls.close(fd_);
+    fd_ = -1;
+}
+
+void SafeWrite::fail(const std::string& what, int error)
+{
+    drop();
+    throw IOException(what + " " + path_, error);
+}
+
+void SafeWrite::writeTemporary()
+{
+    FileCalls& calls = fileCalls();
+    if (exists_)
+        calls.fchown(fd_, owner_, group_); // only where the user may; no failure
+    if (calls.fchmod(fd_, mode_) != 0)
+        fail("cannot set permissions for", errno);
+    size_t done = 0;
+    while (done < bytes_.size()) {
+        ssize_t n = calls.write(fd_, bytes_.data() + done, bytes_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write", errno);
+        }
+        if (n == 0)
+            fail("cannot write", EIO);
+        done += static_cast<size_t>(n);
+    }
+    // A file system without extended attributes keeps no codes; that is no
+    // failure. Any other failure to keep them is.
+    auto code = [&](const char* attribute, std::string_view value) {
+        if (value.empty() || calls.fsetxattr(fd_, attribute, value.data(), value.size()) == 0)
+            return;
+        if (errno != ENOTSUP) // the same value as EOPNOTSUPP here
+            fail("cannot store the codes of", errno);
+    };
+    code(kTypeAttribute, macType_);
+    code(kCreatorAttribute, macCreator_);
+}
+
+void SafeWrite::flush()
+{
+    // fsync, not fdatasync: the codes are extended attributes, kept with
+    // the file's inode.
+    if (fileCalls().fsync(fd_) != 0)
+        fail("cannot flush", errno);
+}
+
+std::string SafeWrite::finish(FolderSync folderSync)
+{
+    FileCalls& calls = fileCalls();
+    // An unnamed temporary file gets its name once on the disk. Where it
+    // cannot be named (no /proc), it is written again by its name.
+    while (unnamed_) {
         bool named = false;
-        while (!(named = nameTemporary(calls, fd, temp)) && errno == EEXIST) {
+        while (!(named = nameTemporary(calls, fd_, held_->path)) && errno == EEXIST) {
             try {
-                held.next();
+                held_->next();
             } catch (...) {
-                calls.close(fd);
+                drop();
                 throw;
             }
         }
-        if (named)
+        if (named) {
+            unnamed_ = false; // it has a name now, to be removed on a failure
             break;
-        calls.close(fd);
-        unnamed = false;
+        }
+        calls.close(fd_);
+        fd_ = -1;
+        unnamed_ = false;
+        while ((fd_ = createTemporary(calls, held_->path)) < 0)
+            held_->next();
+        writeTemporary();
+        flush();
     }
     // The temporary file stays open, and so held, until it has taken the
     // target's name: another program's write would take it for a leftover.
-    if (calls.rename(temp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        calls.unlink(temp.c_str());
-        calls.close(fd);
-        throw IOException("cannot replace " + path, e);
+    if (calls.rename(held_->path.c_str(), path_.c_str()) != 0) {
+        const int e = errno;
+        drop();
+        throw IOException("cannot replace " + path_, e);
     }
     // Everything was on the disk before the rename: what the close says
     // changes nothing of the file.
-    calls.close(fd);
+    calls.close(fd_);
+    fd_ = -1;
     // And the new name is on the disk too.
     if (folderSync == FolderSync::Now)
-        syncFolder(folder);
-    return folder;
+        syncFolder(folder_);
+    return folder_;
+}
+
+void flushTogether(const std::vector<SafeWrite*>& writes, size_t bytes)
+{
+    FileCalls& calls = fileCalls();
+    // A syncfs writes out whatever the file system holds: beside another
+    // program's large write it would wait for that too.
+    constexpr long long kOthersUnwritten = 16ll << 20;
+    const long long unwritten = calls.unwrittenBytes();
+    if (unwritten >= 0 && unwritten - static_cast<long long>(bytes) <= kOthersUnwritten) {
+        std::vector<dev_t> devices;
+        for (SafeWrite* write : writes) {
+            struct stat st;
+            if (::fstat(write->descriptor(), &st) != 0)
+                throw IOException("cannot flush " + write->path(), errno);
+            if (std::find(devices.begin(), devices.end(), st.st_dev) != devices.end())
+                continue;
+            devices.push_back(st.st_dev);
+            if (calls.syncfs(write->descriptor()) != 0)
+                throw IOException("cannot flush " + write->path(), errno);
+        }
+        return;
+    }
+    // Side by side, the file system's journal takes many in one commit.
+    constexpr size_t kSideBySide = 16;
+    const size_t parts = std::min(kSideBySide, writes.size());
+    std::atomic<bool> failed{false};
+    runInParts(parts, [&](size_t k) {
+        for (size_t i = k; i < writes.size() && !failed.load(std::memory_order_relaxed); i += parts) {
+            if (calls.fsync(writes[i]->descriptor()) != 0) {
+                failed.store(true, std::memory_order_relaxed);
+                throw IOException("cannot flush " + writes[i]->path(), errno);
+            }
+        }
+    });
+}
+
+std::string writeFileSafely(const FolderItem& target, std::string_view bytes, std::string_view macType,
+    std::string_view macCreator, std::optional<unsigned> newFilePermissions, FolderSync folderSync)
+{
+    SafeWrite write(target, bytes, macType, macCreator, newFilePermissions);
+    write.flush();
+    return write.finish(folderSync);
 }
 
 } // namespace tv

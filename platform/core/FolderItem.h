@@ -140,6 +140,55 @@ std::string writeFileSafely(const FolderItem& target, std::string_view bytes, st
     std::string_view macCreator = {}, std::optional<unsigned> newFilePermissions = std::nullopt,
     FolderSync folderSync = FolderSync::Now);
 
+// writeFileSafely in its steps, for a caller that flushes many files
+// together: making it checks the target and writes the temporary file
+// whole, codes and all (raising as writeFileSafely does, and leaving
+// nothing behind); flush() puts it on the disk, and finish() gives it the
+// target's name once the caller has flushed it, by flush() or by a flush of
+// the whole file system (syncfs), which covers the codes as fsync does. A
+// write dropped before finish() removes its temporary file. `bytes` stay
+// the caller's, and are read again where an unnamed temporary file cannot
+// be named. Each holds a descriptor open until it ends.
+class HeldTemporary;
+class SafeWrite {
+public:
+    SafeWrite(const FolderItem& target, std::string_view bytes, std::string_view macType = {},
+        std::string_view macCreator = {}, std::optional<unsigned> newFilePermissions = std::nullopt);
+    ~SafeWrite();
+    SafeWrite(const SafeWrite&) = delete;
+    SafeWrite& operator=(const SafeWrite&) = delete;
+
+    // The temporary file, open.
+    int descriptor() const { return fd_; }
+    // The target's path (a link's target, if the target was a link).
+    const std::string& path() const { return path_; }
+    void flush();
+    // Returns the folder the file was written in.
+    std::string finish(FolderSync folderSync);
+
+private:
+    void writeTemporary();
+    void drop();
+    [[noreturn]] void fail(const std::string& what, int error);
+
+    std::string_view bytes_;
+    std::string macType_, macCreator_;
+    std::string path_, folder_;
+    bool exists_ = false;
+    unsigned owner_ = 0, group_ = 0;
+    unsigned mode_ = 0;
+    std::unique_ptr<HeldTemporary> held_;
+    bool unnamed_ = true;
+    int fd_ = -1;
+};
+
+// Puts the temporary files of many writes on the disk together: one syncfs
+// of each file system they are on, or, where the system holds much else to
+// be written (another program writing), which a syncfs would wait for,
+// each file's own fsync side by side. Raises IOException when a flush
+// fails; the writes then stand as they were, to be dropped.
+void flushTogether(const std::vector<SafeWrite*>& writes, size_t bytes);
+
 // Syncs a folder, so that the names last given in it are on the disk. A
 // folder that cannot be synced is no failure: its files have their names.
 void syncFolder(const std::string& folder);

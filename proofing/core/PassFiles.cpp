@@ -3,12 +3,13 @@
 #include "proofing/core/PassOutput.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tv {
 
 PassFiles::PassFiles(bool aside, std::function<void()> wait)
     : aside_(aside), wait_(wait ? std::move(wait) : std::function<void()>([this] { sleepUntilOneEnds(); })),
-      saves_(16, 32, size_t(64) << 20, &ended_)
+      saves_(16, 512, size_t(64) << 20, &ended_)
 {
 }
 
@@ -88,13 +89,16 @@ void PassFiles::save(const FolderItem& target, const FolderItem& source, const s
     const std::string& targetPath = target.path();
     const std::string& sourcePath = source.path();
     const size_t size = bytes.size();
-    saves_.start(
-        targetPath, sourcePath, place, size,
-        [targetPath, sourcePath, creator, bytes = std::move(bytes)] {
-            return writeOutput(FolderItem::fromPath(targetPath), FolderItem::fromPath(sourcePath), bytes, creator,
-                FolderSync::ByCaller);
-        },
-        wait_, replacements);
+    // The text stays with the save until its batch is flushed: where the
+    // flush fails, it is written again.
+    auto text = std::make_shared<const std::string>(std::move(bytes));
+    SavesAside::Staged staged;
+    staged.prepare = [targetPath, sourcePath, creator, text] {
+        return prepareOutput(FolderItem::fromPath(targetPath), FolderItem::fromPath(sourcePath), *text, creator);
+    };
+    staged.finish
+        = [targetPath, text](SafeWrite& write) { return finishOutput(write, targetPath, FolderSync::ByCaller); };
+    saves_.start(targetPath, sourcePath, place, size, std::move(staged), wait_, replacements);
     // The output is a file queued next, by its name or another: that file is
     // read as written, in its turn.
     for (ReadAhead& read : reads_)

@@ -171,21 +171,44 @@ FolderItem outputTarget(const AppState& app, const FolderItem& source, const std
     return FolderItem::fromPath(path);
 }
 
+namespace {
+
+// The template can make a name that no file system takes: the output is to
+// blame, not the input being saved.
+template <typename Step> auto asOutput(const std::string& target, Step step)
+{
+    try {
+        return step();
+    } catch (const IOException& e) {
+        if (e.errorNumber() == ENAMETOOLONG)
+            throw OutputNameTooLong(e.what(), target);
+        throw;
+    }
+}
+
+} // namespace
+
 std::string writeOutput(const FolderItem& target, const FolderItem& source, std::string_view bytes,
     const std::string& prefCreator, FolderSync folderSync)
+{
+    std::unique_ptr<SafeWrite> write = prepareOutput(target, source, bytes, prefCreator);
+    asOutput(target.path(), [&] { write->flush(); });
+    return finishOutput(*write, target.path(), folderSync);
+}
+
+std::unique_ptr<SafeWrite> prepareOutput(
+    const FolderItem& target, const FolderItem& source, std::string_view bytes, const std::string& prefCreator)
 {
     const std::string type = source.MacType();
     const std::string creator = prefCreator.empty() ? source.MacCreator() : prefCreator;
     // A new output is no more readable than its source.
-    try {
-        return writeFileSafely(target, bytes, type, creator, source.permissionBits(), folderSync);
-    } catch (const IOException& e) {
-        // The template can make a name that no file system takes: the output
-        // is to blame, not the input being saved.
-        if (e.errorNumber() == ENAMETOOLONG)
-            throw OutputNameTooLong(e.what(), target.path());
-        throw;
-    }
+    return asOutput(target.path(),
+        [&] { return std::make_unique<SafeWrite>(target, bytes, type, creator, source.permissionBits()); });
+}
+
+std::string finishOutput(SafeWrite& write, const std::string& target, FolderSync folderSync)
+{
+    return asOutput(target, [&] { return write.finish(folderSync); });
 }
 
 OutputNameTooLong::OutputNameTooLong(const std::string& what, std::string output)

@@ -8,6 +8,7 @@
 #include "platform/core/FolderItem.h"
 #include "proofing/core/PassIntake.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,5 +68,11 @@ private:
 // (FolderSync::ByCaller).
 std::string writeOutput(const FolderItem& target, const FolderItem& source, std::string_view bytes,
     const std::string& prefCreator, FolderSync folderSync = FolderSync::Now);
+// writeOutput in its steps (SafeWrite), for outputs flushed together: the
+// temporary file written, and then named once flushed; each step raises as
+// writeOutput does. `bytes` stay until the write has ended.
+std::unique_ptr<SafeWrite> prepareOutput(
+    const FolderItem& target, const FolderItem& source, std::string_view bytes, const std::string& prefCreator);
+std::string finishOutput(SafeWrite& write, const std::string& target, FolderSync folderSync);
 
 } // namespace tv

@@ -3,6 +3,7 @@
 #include "platform/core/FolderItem.h"
 
 #include <climits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,26 @@
 
 namespace tv {
 
+namespace {
+
+// Staged saves in one batch, each holding a file open: well below the
+// process's open-file limit, with room for a second batch being written
+// while one is flushed, and for the pass's other files.
+size_t batchLimitOfOpenFiles()
+{
+    constexpr size_t kMost = 256;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMost;
+    return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur) / 4, 1, kMost);
+}
+
+} // namespace
+
 SavesAside::SavesAside(size_t threads, size_t inFlight, size_t inFlightBytes, CrossWake* ended)
-    : threadLimit_(std::max<size_t>(threads, 1)), inFlightLimit_(std::max<size_t>(inFlight, 1)),
-      inFlightBytes_(inFlightBytes), ended_(ended)
+    : threadLimit_(std::max<size_t>(threads, 1)),
+      inFlightLimit_(std::clamp<size_t>(inFlight, 1, 2 * batchLimitOfOpenFiles())), inFlightBytes_(inFlightBytes),
+      batchLimit_(batchLimitOfOpenFiles()), ended_(ended)
 {
 }
 
@@ -106,6 +124,27 @@ void SavesAside::start(const std::string& target, const std::string& source, std
     save->place = std::move(place);
     save->bytes = bytes;
     save->write = std::move(write);
+    queue(std::move(save), wait);
+}
+
+void SavesAside::start(const std::string& target, const std::string& source, std::string place, size_t bytes,
+    Staged staged, const std::function<void()>& wait, int weight)
+{
+    auto save = std::make_shared<Save>();
+    save->weight = weight;
+    save->target = keyOf(target);
+    save->source = keyOf(source);
+    save->targetId = idOf(target);
+    save->place = std::move(place);
+    save->bytes = bytes;
+    save->staged = std::move(staged);
+    queue(std::move(save), wait);
+}
+
+void SavesAside::queue(std::shared_ptr<Save> save, const std::function<void()>& wait)
+{
+    const size_t bytes = save->bytes;
+    save->order = startedCount_++;
     // Writes to one file keep their order, and no save replaces a file that
     // another is still reading. Saves that have ended stay listed until they
     // are collected, so that a failure is reported in its turn; only the
@@ -145,19 +184,33 @@ void SavesAside::run()
             return; // stopping, with nothing left to write or to sync
         std::shared_ptr<Save> save = std::move(queue_.front());
         queue_.pop_front();
+        const bool staged = save->staged.prepare != nullptr;
+        if (staged)
+            ++preparing_;
         lock.unlock();
         try {
-            save->folder = save->write();
+            if (staged)
+                save->pending = save->staged.prepare();
+            else
+                save->folder = save->write();
         } catch (...) {
             save->error = std::current_exception();
         }
-        // The text written is not needed any more.
+        // The text written is not needed any more (a staged save's is, until
+        // its batch is flushed).
         save->write = nullptr;
+        if (save->error)
+            save->staged = {};
         lock.lock();
-        if (save->error || save->folder.empty())
+        if (staged)
+            --preparing_;
+        if (save->error || (!staged && save->folder.empty()))
             end(*save);
+        else if (staged)
+            batch_.push_back(std::move(save));
         else
             unsynced_.push_back(std::move(save));
+        flushWaiting(lock);
         syncWaiting(lock);
     }
 }
@@ -189,6 +242,74 @@ void SavesAside::syncWaiting(std::unique_lock<std::mutex>& lock)
         lock.lock();
         syncing_ = false;
     }
+}
+
+void SavesAside::flushWaiting(std::unique_lock<std::mutex>& lock)
+{
+    // While writes are queued or under way, the batch grows; the last write
+    // of a run, or the one that fills the batch, flushes it. Another batch
+    // is written meanwhile, and flushed after it.
+    while (!flushing_ && !batch_.empty() && ((queue_.empty() && preparing_ == 0) || batch_.size() >= batchLimit_)) {
+        flushing_ = true;
+        std::vector<std::shared_ptr<Save>> batch;
+        if (batch_.size() <= batchLimit_) {
+            batch.swap(batch_);
+        } else {
+            batch.assign(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(batchLimit_));
+            batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(batchLimit_));
+        }
+        lock.unlock();
+        flushBatch(batch);
+        lock.lock();
+        flushing_ = false;
+    }
+}
+
+void SavesAside::flushBatch(std::vector<std::shared_ptr<Save>>& batch)
+{
+    // Named in the order the saves were started: after a kill, the files
+    // renamed are the first ones.
+    std::sort(batch.begin(), batch.end(),
+        [](const std::shared_ptr<Save>& a, const std::shared_ptr<Save>& b) { return a->order < b->order; });
+    std::vector<SafeWrite*> writes;
+    size_t bytes = 0;
+    for (const std::shared_ptr<Save>& save : batch) {
+        writes.push_back(save->pending.get());
+        bytes += save->bytes;
+    }
+    bool flushed = true;
+    try {
+        flushTogether(writes, bytes);
+    } catch (...) {
+        flushed = false;
+    }
+    // Where the flush failed, the batch's temporary files go, and each file
+    // is written again, one at a time: a failure is its own file's, and the
+    // files before it are saved.
+    if (!flushed)
+        for (const std::shared_ptr<Save>& save : batch)
+            save->pending.reset();
+    std::vector<std::string> folders;
+    for (const std::shared_ptr<Save>& save : batch) {
+        try {
+            if (!flushed) {
+                save->pending = save->staged.prepare();
+                save->pending->flush();
+            }
+            save->folder = save->staged.finish(*save->pending);
+        } catch (...) {
+            save->error = std::current_exception();
+        }
+        save->pending.reset();
+        save->staged = {};
+        if (!save->error && !save->folder.empty()
+            && std::find(folders.begin(), folders.end(), save->folder) == folders.end())
+            folders.push_back(save->folder);
+    }
+    for (const std::string& folder : folders)
+        syncFolder(folder);
+    for (const std::shared_ptr<Save>& save : batch)
+        end(*save);
 }
 
 size_t SavesAside::underWay() const

@@ -2,11 +2,17 @@
 // Outputs written on threads of their own while the pass goes on to the next
 // file: one file's flush to the disk overlaps the work on the files after it,
 // several flushes overlap each other, and saves that end together into one
-// folder share the sync that puts their names on the disk. Saves may end in any order; they
+// folder share the sync that puts their names on the disk. A save in
+// steps (Staged) is written to its temporary file and joins a batch: the
+// batch's files are flushed together, then named in the order their saves
+// were started, then each folder is synced once; where the flush fails, the
+// batch's files are written again one at a time, so that the failure is
+// that of its own file and the files before it are saved. Saves may end in any order; they
 // are collected in the order they were started, so that the first failure is
 // the one reported. A save never overlaps another that touches one of its
 // files, and a file is read only once no save touches it.
 
+#include "platform/core/FolderItem.h"
 #include "platform/core/Thread.h"
 
 #include <atomic>
@@ -32,7 +38,8 @@ public:
         std::exception_ptr error;
     };
 
-    // At most `inFlight` saves, and `inFlightBytes` of text, under way at
+    // At most `inFlight` saves (and two batches' worth, a batch kept well
+    // below the open-file limit), and `inFlightBytes` of text, under way at
     // once; a single larger text still goes alone. Many small files are
     // written as fast as their flushes go: flushes under way together share
     // the file system's journal commits, so many threads each wait on one.
@@ -54,6 +61,15 @@ public:
     // pass counts its text's replacements there).
     using Write = std::function<std::string()>;
     void start(const std::string& target, const std::string& source, std::string place, size_t bytes, Write write,
+        const std::function<void()>& wait, int weight = 0);
+    // A save in steps: `prepare` writes the temporary file (it may read
+    // `source`), `finish` names it once flushed and returns its folder. Both
+    // may raise; `prepare` is called again where the batch's flush fails.
+    struct Staged {
+        std::function<std::unique_ptr<SafeWrite>()> prepare;
+        std::function<std::string(SafeWrite&)> finish;
+    };
+    void start(const std::string& target, const std::string& source, std::string place, size_t bytes, Staged staged,
         const std::function<void()>& wait, int weight = 0);
 
     // Whether a save that writes the file at `path` (by its path, or as the
@@ -104,7 +120,10 @@ private:
         size_t bytes = 0;
         int weight = 0;
         Write write;
-        std::string folder; // to be synced
+        Staged staged;
+        std::unique_ptr<SafeWrite> pending; // written, waiting for its batch's flush
+        unsigned long long order = 0;       // in which it was started
+        std::string folder;                 // to be synced
         std::exception_ptr error;
         std::atomic<bool> done{false};
     };
@@ -114,6 +133,11 @@ private:
     // other write is queued or enough of them wait (under mutex_).
     void syncWaiting(std::unique_lock<std::mutex>& lock);
     std::shared_ptr<Save> takeFirst();
+    void queue(std::shared_ptr<Save> save, const std::function<void()>& wait);
+    // Flushes and names the staged saves written, when no other is queued
+    // or being written, or a batch is full (under mutex_).
+    void flushWaiting(std::unique_lock<std::mutex>& lock);
+    void flushBatch(std::vector<std::shared_ptr<Save>>& batch);
 
     // Marks a save ended and tells the waiting side.
     void end(Save& save);
@@ -121,6 +145,9 @@ private:
     const size_t threadLimit_;
     const size_t inFlightLimit_;
     const size_t inFlightBytes_;
+    // Staged saves in one batch: each holds a file open until its batch ends.
+    const size_t batchLimit_;
+    unsigned long long startedCount_ = 0;
     // The main side's list, in the order the saves were started.
     std::deque<std::shared_ptr<Save>> started_;
     // How many of them replace a file that was there.
@@ -136,6 +163,11 @@ private:
     // Written, their folders not synced yet.
     std::vector<std::shared_ptr<Save>> unsynced_;
     bool syncing_ = false;
+    // Staged saves written, waiting for their batch's flush.
+    std::vector<std::shared_ptr<Save>> batch_;
+    // Staged saves taken from the queue and being written.
+    size_t preparing_ = 0;
+    bool flushing_ = false;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Kills the real program with SIGKILL at random moments while it writes a
-# large output (a pass over a big file with a rule that changes it) and while
-# it writes its preferences file at quit, many times over. After every kill
-# the target is the old file or the whole new one, and nothing but the
+# large output (a pass over a big file with a rule that changes it), while
+# it saves the outputs of a folder of small files in batches, and while it
+# writes its preferences file at quit, many times over. After every kill
+# each target is the old file or the whole new one, and nothing but the
 # user's files shows in a listing; a leftover temporary file is hidden, and
 # the next write of that target removes it.
 #
@@ -19,7 +20,7 @@ pid=
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 now_ms() { date +%s%3N; }
 
-mkdir -p "$work/app/Dictionary" "$work/config" "$work/in"
+mkdir -p "$work/app/Dictionary" "$work/config" "$work/in" "$work/many" "$work/many-new"
 cp "$program" "$work/app/tesvora"
 printf 'Tesvora Dictionary,10,10,400,300,UTF8\r出来る\tできる\t--------\t\r' > "$work/app/Dictionary/技術.dict"
 prefs="$work/config/Tesvora Prefs"
@@ -34,6 +35,24 @@ yes '明日は出来る。出来る限り、長い行を書いておく。' | he
 sed 's/出来る/できる/g' "$work/in/big.txt" > "$work/new"
 printf 'the old output\n' > "$work/old"
 target="$work/in/big[fixed].txt"
+# A folder of small files, saved in batches: each output the old file or the
+# whole new one, whichever of a batch the kill came in.
+small=200
+for n in $(seq "$small"); do
+  yes "明日は出来る。${n} 番目の小さな文書。" | head -c 4000 > "$work/many/f$n.txt"
+  sed 's/出来る/できる/g' "$work/many/f$n.txt" > "$work/many-new/f$n.txt"
+done
+many_names() { for n in $(seq "$small"); do printf 'f%s.txt\nf%s[fixed].txt\n' "$n" "$n"; done; }
+reset_many() { for n in $(seq "$small"); do cp "$work/old" "$work/many/f$n[fixed].txt"; done; }
+# How many outputs hold the new text; "bad" when one is neither old nor new.
+many_state() {
+  local new=0 n
+  for n in $(seq "$small"); do
+    if cmp -s "$work/many/f$n[fixed].txt" "$work/many-new/f$n.txt"; then new=$((new + 1))
+    elif ! cmp -s "$work/many/f$n[fixed].txt" "$work/old"; then echo "bad: f$n[fixed].txt"; return; fi
+  done
+  echo "$new"
+}
 export XDG_CONFIG_HOME="$work/config"
 
 start() { # documents...
@@ -66,10 +85,39 @@ check "quit writes thirty lines" "30" "$(tr -cd '\r' < "$prefs" | wc -c)"
 check "quit records the document" "big.txt" "$(tr '\r' '\n' < "$prefs" | sed -n 13p | cut -f1)"
 echo "one pass over ${megabytes} MB with start and save: ${span} ms"
 
-old_seen=0; new_seen=0; leftovers=0; prefs_kills=0
+reset_many
+t0=$(now_ms)
+start "$work/many"
+# The folder's last file in name order is the last one named.
+last=$(cd "$work/many-new" && ls | LC_ALL=C sort | tail -n 1)
+last=${last%.txt}
+for _ in $(seq 3000); do cmp -s "$work/many/$last[fixed].txt" "$work/many-new/$last.txt" && break; sleep 0.02; done
+many_span=$(( $(now_ms) - t0 ))
+for _ in $(seq 100); do [ "$(many_state)" = "$small" ] && break; sleep 0.1; done
+check "a whole run over the folder writes every output" "$small" "$(many_state)"
+kill -TERM "$pid"; wait "$pid"; pid=
+echo "one pass over ${small} small files with start and save: ${many_span} ms"
+
+old_seen=0; new_seen=0; leftovers=0; prefs_kills=0; many_kills=0; many_new=0
 for i in $(seq "$loops"); do
   cp "$work/old" "$target"
-  if [ $((i % 4)) -eq 0 ]; then
+  if [ $((i % 4)) -eq 2 ]; then
+    # While a folder's outputs are saved in batches.
+    reset_many
+    start "$work/many"
+    delay=$(( (RANDOM * 32768 + RANDOM) % (many_span + many_span / 5 + 1) ))
+    sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
+    stop9
+    many_kills=$((many_kills + 1))
+    state=$(many_state)
+    case "$state" in
+      bad*) check "kill $i after ${delay} ms: every output old or whole new" "old or new" "$state" ;;
+      *) many_new=$((many_new + state)) ;;
+    esac
+    check "kill $i: nothing shown beside the folder's files" "" \
+      "$(ls "$work/many" | grep -vxF -f <(many_names) | tr '\n' ' ')"
+    ls -A "$work/many" | grep -q tvsave && leftovers=$((leftovers + 1))
+  elif [ $((i % 4)) -eq 0 ]; then
     # At quit: the preferences file.
     cp "$work/prefs.old" "$prefs"
     start
@@ -98,7 +146,8 @@ for i in $(seq "$loops"); do
     ls -A "$work/in" | grep -q tvsave && leftovers=$((leftovers + 1))
   fi
 done
-echo "kills: $loops (preferences $prefs_kills); target old $old_seen, new $new_seen; leftovers hidden $leftovers"
+echo "kills: $loops (preferences $prefs_kills, folder $many_kills); target old $old_seen, new $new_seen;" \
+  "folder outputs new $many_new of $((many_kills * small)); leftovers hidden $leftovers"
 
 # A leftover of each target, then one whole run and quit: the next writes
 # remove them.

@@ -9,13 +9,17 @@
 // afterwards: the old file's bytes, mode and codes, and no temporary file
 // left behind.
 //
-// A writer for a new kind of file is one more entry in writers().
+// A writer for a new kind of file is one more entry in writers(). Outputs
+// saved in a batch, flushed together, are one more writer; the faults of a
+// batch of several files (its flush, a rename or a flush in its middle, its
+// folder's sync) have a table of their own.
 
 #include "app/ui/App.h"
 #include "dictionary/core/DictionaryFile.h"
 #include "platform/core/Errors.h"
 #include "platform/core/FileCalls.h"
 #include "platform/core/FolderItem.h"
+#include "proofing/core/PassFiles.h"
 #include "proofing/core/PassOutput.h"
 #include "workspace/core/WorkspaceFile.h"
 
@@ -29,13 +33,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
@@ -209,6 +217,26 @@ const std::vector<Writer>& writers()
                 }
                 return o;
             }},
+        {"proofread output in a batch", "memo[fixed].txt", "TEXT", "srcC", true,
+            [](Fixture& f) {
+                const std::string source = f.folder + "/memo.txt";
+                writeFile(source, "source");
+                ::chmod(source.c_str(), 0600);
+                ::setxattr(source.c_str(), "user.tesvora.type", "TEXT", 4, 0);
+                ::setxattr(source.c_str(), "user.tesvora.creator", "srcC", 4, 0);
+            },
+            [](Fixture& f) {
+                Outcome o{payload()};
+                PassFiles files(true);
+                try {
+                    files.save(FolderItem::fromPath(f.target()), FolderItem::fromPath(f.folder + "/memo.txt"),
+                        f.fileName, payload(), "");
+                    files.waitForSaves();
+                } catch (const IOException&) {
+                    o.reported = true;
+                }
+                return o;
+            }},
         {"clipboard save", "クリップボード.txt", "TEXT", "ttxt", true,
             [](Fixture&) {
                 shell = std::make_unique<Shell>();
@@ -245,8 +273,16 @@ bool unnamedFile(int flags)
 class Recorder : public FileCalls {
 public:
     std::vector<Call> calls;
-    std::string failing; // the first call of this name fails with failErrno
+    std::string failing; // the failAt-th call of this name fails with failErrno
     int failErrno = 0;
+    int failAt = 1;
+    bool failAfter = false; // and every call of that name after it
+    // Faults of their own: the n-th call of that name fails.
+    std::vector<std::pair<std::string, int>> faults;
+    std::map<std::string, int> counted;
+    // What the system is said to hold unwritten: a batch is flushed by a
+    // syncfs where that is little, else by its files' fsyncs side by side.
+    long long unwritten = 1ll << 40;
     bool refuseUnnamed = false; // as a file system that makes no unnamed files
     // Runs once, as the first rename is asked for: another write made while
     // this one's temporary file holds everything and has its name.
@@ -255,20 +291,33 @@ public:
     Recorder() { setFileCalls(this); }
     ~Recorder() override { setFileCalls(nullptr); }
 
+    // The first `heldOpens` temporary files are made only once all of them
+    // are asked for: the writes of a batch are under way at once.
+    int heldOpens = 0;
+    std::mutex gate;
+    std::condition_variable gateOpened;
+    int opensAsked = 0;
+
     int open(const char* path, int flags, mode_t mode) override
     {
+        if (unnamedFile(flags) || (flags & O_EXCL)) {
+            std::unique_lock<std::mutex> lock(gate);
+            if (++opensAsked == heldOpens)
+                gateOpened.notify_all();
+            gateOpened.wait(lock, [&] { return opensAsked >= heldOpens; });
+        }
         int fd = -1;
         if (refuseUnnamed && unnamedFile(flags))
             errno = EOPNOTSUPP;
         else
             fd = injected("open") ? -1 : FileCalls::open(path, flags, mode);
-        calls.push_back({"open", fd, path, {}, 0, flags});
+        add({"open", fd, path, {}, 0, flags});
         return fd;
     }
     ssize_t write(int fd, const void* data, size_t size) override
     {
         ssize_t n = injected("write") ? -1 : FileCalls::write(fd, data, size);
-        calls.push_back({"write", fd, {}, {}, n > 0 ? static_cast<size_t>(n) : 0});
+        add({"write", fd, {}, {}, n > 0 ? static_cast<size_t>(n) : 0});
         return n;
     }
     int fchmod(int fd, mode_t mode) override
@@ -282,12 +331,22 @@ public:
     int fsetxattr(int fd, const char* name, const void* value, size_t size) override
     {
         int r = injected("fsetxattr") ? -1 : FileCalls::fsetxattr(fd, name, value, size);
-        calls.push_back({"fsetxattr", fd, name});
+        add({"fsetxattr", fd, name});
         return r;
     }
     int fsync(int fd) override
     {
         return record("fsync", fd, [&] { return FileCalls::fsync(fd); });
+    }
+    int syncfs(int fd) override
+    {
+        return record("syncfs", fd, [&] { return FileCalls::syncfs(fd); });
+    }
+    long long unwrittenBytes() override { return unwritten; }
+    void add(Call call)
+    {
+        const std::lock_guard<std::recursive_mutex> lock(mutex);
+        calls.push_back(std::move(call));
     }
     int close(int fd) override
     {
@@ -296,7 +355,7 @@ public:
     int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) override
     {
         int r = injected("linkat") ? -1 : FileCalls::linkat(fromFolder, from, toFolder, to, flags);
-        calls.push_back({"linkat", -1, from, to, 0, flags, r});
+        add({"linkat", -1, from, to, 0, flags, r});
         return r;
     }
     int rename(const char* from, const char* to) override
@@ -304,29 +363,40 @@ public:
         if (beforeRename)
             std::exchange(beforeRename, nullptr)();
         int r = injected("rename") ? -1 : FileCalls::rename(from, to);
-        calls.push_back({"rename", -1, from, to});
+        add({"rename", -1, from, to});
         return r;
     }
     int unlink(const char* path) override
     {
         int r = injected("unlink") ? -1 : FileCalls::unlink(path);
-        calls.push_back({"unlink", -1, path});
+        add({"unlink", -1, path});
         return r;
     }
 
 private:
+    // The writes of a batch make their calls on threads of their own.
+    std::recursive_mutex mutex;
+    int seen = 0;
     bool injected(const std::string& name)
     {
-        if (name != failing)
+        const std::lock_guard<std::recursive_mutex> lock(mutex);
+        const int n = ++counted[name];
+        if (std::find(faults.begin(), faults.end(), std::make_pair(name, n)) != faults.end()) {
+            errno = failErrno;
+            return true;
+        }
+        if (name != failing || ++seen < failAt)
             return false;
-        failing.clear();
+        if (!failAfter)
+            failing.clear();
         errno = failErrno;
         return true;
     }
     int record(const char* name, int fd, const std::function<int()>& call)
     {
         int r = injected(name) ? -1 : call();
-        calls.push_back({name, fd});
+        const std::lock_guard<std::recursive_mutex> lock(mutex);
+        add({name, fd});
         return r;
     }
 };
@@ -709,6 +779,7 @@ const std::vector<Case>& cases()
                     recorder = std::make_unique<Recorder>();
                     recorder->failing = "fsync";
                     recorder->failErrno = EIO;
+                    recorder->failAfter = true; // a disk that fails stays failed
                 }},
         {.name = "rename fails",
             .runner = Runner::Here,
@@ -824,6 +895,38 @@ const std::vector<Case>& cases()
             .asRoot
             = [](const std::string& folder, const std::string& name) { linkOfAnotherUser(folder, name, false); },
             .oldName = "mine/file"},
+    };
+    return table;
+}
+
+// ---------------------------------------------------------------------------
+// A batch of three outputs, flushed together, under the faults of its own
+// steps.
+
+struct BatchCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> faults; // the n-th call of that name fails
+    bool wholeFileSystem;                            // flushed by a syncfs, not by fsyncs side by side
+    std::array<bool, 3> replaced;
+    int failed;                // the save whose failure is reported (from 1), or 0
+    bool writtenAgain = false; // each file written a second time, one at a time
+};
+
+const std::vector<BatchCase>& batchCases()
+{
+    static const std::vector<BatchCase> table = {
+        {"flushed by a syncfs", {}, true, {true, true, true}, 0},
+        {"flushed by fsyncs side by side", {}, false, {true, true, true}, 0},
+        {"the syncfs fails", {{"syncfs", 1}}, true, {true, true, true}, 0, true},
+        {"an fsync side by side fails", {{"fsync", 1}}, false, {true, true, true}, 0, true},
+        // Written again one at a time, the second file's flush fails too:
+        // the first is saved, the failure is the second's.
+        {"the syncfs fails, then the second file's flush", {{"syncfs", 1}, {"fsync", 2}}, true, {true, false, true}, 2,
+            true},
+        {"the second rename fails", {{"rename", 2}}, true, {true, false, true}, 2},
+        {"the second rename fails, flushed side by side", {{"rename", 2}}, false, {true, false, true}, 2},
+        // No file's fsync: the first is the folder's.
+        {"the folder's sync fails", {{"fsync", 1}}, true, {true, true, true}, 0},
     };
     return table;
 }
@@ -983,6 +1086,115 @@ private slots:
                     QTest::addRow("%s: %s%s", writers()[w].name, cases()[c].name, noUnnamed ? ", no unnamed file" : "")
                         << int(w) << int(c) << noUnnamed;
     }
+    void aBatchUnderEachFault_data()
+    {
+        QTest::addColumn<int>("kase");
+        QTest::addColumn<bool>("noUnnamedFiles");
+        for (size_t c = 0; c < batchCases().size(); ++c)
+            for (bool noUnnamed : {false, true})
+                QTest::addRow("%s%s", batchCases()[c].name, noUnnamed ? ", no unnamed file" : "")
+                    << int(c) << noUnnamed;
+    }
+    void aBatchUnderEachFault()
+    {
+        QFETCH(int, kase);
+        QFETCH(bool, noUnnamedFiles);
+        const BatchCase& c = batchCases()[static_cast<size_t>(kase)];
+        QTemporaryDir dir(test::fixtureTemplate("tst_safewrite"));
+        const std::string folder = dir.path().toStdString();
+        const std::string source = folder + "/memo.txt";
+        writeFile(source, "source");
+        const std::array<std::string, 3> names{"一.txt", "二.txt", "三.txt"};
+        for (const std::string& name : names)
+            writeFile(folder + "/" + name, oldBytes());
+        recorder = std::make_unique<Recorder>();
+        recorder->refuseUnnamed = noUnnamedFiles;
+        recorder->unwritten = c.wholeFileSystem ? 0 : 1ll << 40;
+        recorder->faults = c.faults;
+        recorder->failErrno = EIO;
+        recorder->heldOpens = 3;
+        std::string failedPlace;
+        PassFiles::Settled settled;
+        {
+            PassFiles files(true);
+            for (size_t i = 0; i < names.size(); ++i)
+                files.save(FolderItem::fromPath(folder + "/" + names[i]), FolderItem::fromPath(source),
+                    std::to_string(i + 1), payload() + names[i], "");
+            settled = files.settle();
+            failedPlace = files.failedPlace();
+            if (settled.failure)
+                try {
+                    std::rethrow_exception(settled.failure);
+                } catch (const IOException&) {
+                }
+        }
+        // Every save has ended: no thread calls any more.
+        const std::vector<Call> calls = recorder->calls;
+        recorder.reset();
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string bytes = readFile(folder + "/" + names[i]);
+            QVERIFY2(bytes == (c.replaced[i] ? payload() + names[i] : oldBytes()),
+                (names[i] + (c.replaced[i] ? " was not replaced" : " lost its old bytes")).c_str());
+        }
+        QCOMPARE(settled.failed, c.failed ? 1 : 0);
+        QCOMPARE(failedPlace, c.failed ? std::to_string(c.failed) : std::string());
+        for (const std::string& name : folderEntries(folder))
+            QVERIFY2(name[0] != '.', ("left behind: " + name).c_str());
+        // Flushed together: one syncfs, or no fsync before the last file
+        // was written; renamed in the order the saves were started.
+        const auto first = [&](const std::function<bool(const Call&)>& match) {
+            return std::find_if(calls.begin(), calls.end(), match) - calls.begin();
+        };
+        const auto writes
+            = std::count_if(calls.begin(), calls.end(), [](const Call& call) { return call.name == "write"; });
+        const auto written = std::find_if(calls.begin(), calls.end(), [&, n = 0](const Call& call) mutable {
+            return call.name == "write" && ++n == 3;
+        }) - calls.begin();
+        const auto flushed
+            = first([&](const Call& call) { return call.name == (c.wholeFileSystem ? "syncfs" : "fsync"); });
+        QVERIFY2(flushed > written, "a file was flushed before the batch was written");
+        const auto renamedFirst = first([](const Call& call) { return call.name == "rename"; });
+        QVERIFY2(renamedFirst > flushed, "a file was renamed before the batch was flushed");
+        // Where the flush fails, each file is written again.
+        QCOMPARE(writes > 3, c.writtenAgain);
+        std::vector<std::string> renamed, expected;
+        for (const Call& call : calls)
+            if (call.name == "rename")
+                renamed.push_back(call.to.substr(call.to.rfind('/') + 1));
+        for (size_t i = 0; i < names.size(); ++i)
+            if (c.replaced[i] || (c.faults.size() == 1 && c.faults[0].first == "rename" && int(i) + 1 == c.failed))
+                expected.push_back(names[i]);
+        QCOMPARE(renamed, expected);
+    }
+
+    // Each write of a batch holds its file open until the batch ends.
+    void aBatchStaysBelowTheOpenFileLimit()
+    {
+        QTemporaryDir dir(test::fixtureTemplate("tst_safewrite"));
+        const std::string folder = dir.path().toStdString();
+        const std::string source = folder + "/memo.txt";
+        writeFile(source, "source");
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit few = saved;
+        few.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        constexpr int kFiles = 300;
+        PassFiles::Settled settled;
+        {
+            PassFiles files(true);
+            for (int i = 0; i < kFiles; ++i)
+                files.save(FolderItem::fromPath(folder + "/" + std::to_string(i) + ".txt"),
+                    FolderItem::fromPath(source), std::to_string(i), "text " + std::to_string(i), "");
+            settled = files.settle();
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        QVERIFY(!settled.failure);
+        QCOMPARE(settled.saved, kFiles);
+        for (int i = 0; i < kFiles; ++i)
+            QCOMPARE(readFile(folder + "/" + std::to_string(i) + ".txt"), "text " + std::to_string(i));
+    }
+
     void eachWriterUnderEachFault()
     {
         QFETCH(int, writer);

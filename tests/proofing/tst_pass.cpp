@@ -2053,6 +2053,7 @@ void TestPass::theFirstSaveThatFailedIsNamed()
         std::mutex mutex;
         std::condition_variable sixthFailed;
         bool sixthHasFailed = false;
+        bool sixthFlushing = false;
         std::map<int, std::string> bytesOf; // what each open file was given
         FailingDisk() { setFileCalls(this); }
         ~FailingDisk() override { setFileCalls(nullptr); }
@@ -2062,10 +2063,14 @@ void TestPass::theFirstSaveThatFailedIsNamed()
         {
             std::unique_lock<std::mutex> lock(mutex);
             if (bytes == "y6") {
+                sixthFlushing = false;
                 sixthHasFailed = true;
                 sixthFailed.notify_all();
             } else if (bytes == "y5") {
-                sixthFailed.wait_for(lock, std::chrono::seconds(30), [this] { return sixthHasFailed; });
+                // While the sixth's flush is under way beside it (the files
+                // of a batch flushed side by side).
+                sixthFailed.wait_for(
+                    lock, std::chrono::seconds(30), [this] { return sixthHasFailed || !sixthFlushing; });
             } else {
                 return false;
             }
@@ -2089,10 +2094,27 @@ void TestPass::theFirstSaveThatFailedIsNamed()
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 bytes = bytesOf[fd];
+                if (bytes == "y6")
+                    sixthFlushing = true;
             }
             if (atFlush && fails(bytes))
                 return -1;
             return FileCalls::fsync(fd);
+        }
+        // A flush of the whole file system fails where one of theirs does.
+        int syncfs(int fd) override
+        {
+            bool theirs;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                theirs = std::any_of(bytesOf.begin(), bytesOf.end(),
+                    [](const auto& open) { return open.second == "y5" || open.second == "y6"; });
+            }
+            if (atFlush && theirs) {
+                errno = error;
+                return -1;
+            }
+            return FileCalls::syncfs(fd);
         }
         int close(int fd) override
         {
