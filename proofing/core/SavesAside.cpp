@@ -113,8 +113,8 @@ bool SavesAside::touches(const std::string& path) const
         [&](const std::shared_ptr<Save>& s) { return s->target == key || s->targetId == id; });
 }
 
-void SavesAside::start(const std::string& target, const std::string& source, std::string place, size_t bytes,
-    Write write, const std::function<void()>& wait, int weight)
+std::shared_ptr<SavesAside::Save> SavesAside::made(
+    const std::string& target, const std::string& source, std::string place, size_t bytes, int weight) const
 {
     auto save = std::make_shared<Save>();
     save->weight = weight;
@@ -123,6 +123,13 @@ void SavesAside::start(const std::string& target, const std::string& source, std
     save->targetId = idOf(target);
     save->place = std::move(place);
     save->bytes = bytes;
+    return save;
+}
+
+void SavesAside::start(const std::string& target, const std::string& source, std::string place, size_t bytes,
+    Write write, const std::function<void()>& wait, int weight)
+{
+    std::shared_ptr<Save> save = made(target, source, std::move(place), bytes, weight);
     save->write = std::move(write);
     queue(std::move(save), wait);
 }
@@ -130,13 +137,7 @@ void SavesAside::start(const std::string& target, const std::string& source, std
 void SavesAside::start(const std::string& target, const std::string& source, std::string place, size_t bytes,
     Staged staged, const std::function<void()>& wait, int weight)
 {
-    auto save = std::make_shared<Save>();
-    save->weight = weight;
-    save->target = keyOf(target);
-    save->source = keyOf(source);
-    save->targetId = idOf(target);
-    save->place = std::move(place);
-    save->bytes = bytes;
+    std::shared_ptr<Save> save = made(target, source, std::move(place), bytes, weight);
     save->staged = std::move(staged);
     queue(std::move(save), wait);
 }

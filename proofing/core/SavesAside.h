@@ -133,6 +133,9 @@ private:
     // other write is queued or enough of them wait (under mutex_).
     void syncWaiting(std::unique_lock<std::mutex>& lock);
     std::shared_ptr<Save> takeFirst();
+    // A save of `target` from `source`, with nothing yet to write it.
+    std::shared_ptr<Save> made(
+        const std::string& target, const std::string& source, std::string place, size_t bytes, int weight) const;
     void queue(std::shared_ptr<Save> save, const std::function<void()>& wait);
     // Flushes and names the staged saves written, when no other is queued
     // or being written, or a batch is full (under mutex_).

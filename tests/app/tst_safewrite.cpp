@@ -136,6 +136,17 @@ struct Outcome {
     bool reported = false; // the writer raised, or told the user
 };
 
+// The source a proofread output is made from: its mode and codes go to a new
+// output.
+void plantSource(Fixture& f)
+{
+    const std::string source = f.folder + "/memo.txt";
+    writeFile(source, "source");
+    ::chmod(source.c_str(), 0600);
+    ::setxattr(source.c_str(), "user.tesvora.type", "TEXT", 4, 0);
+    ::setxattr(source.c_str(), "user.tesvora.creator", "srcC", 4, 0);
+}
+
 struct Writer {
     const char* name;
     const char* fileName;
@@ -199,14 +210,7 @@ const std::vector<Writer>& writers()
                 s.doPrefSave(); // silent whatever happens
                 return Outcome{s.preferencesContent()};
             }},
-        {"proofread output", "memo[fixed].txt", "TEXT", "srcC", true,
-            [](Fixture& f) {
-                const std::string source = f.folder + "/memo.txt";
-                writeFile(source, "source");
-                ::chmod(source.c_str(), 0600);
-                ::setxattr(source.c_str(), "user.tesvora.type", "TEXT", 4, 0);
-                ::setxattr(source.c_str(), "user.tesvora.creator", "srcC", 4, 0);
-            },
+        {"proofread output", "memo[fixed].txt", "TEXT", "srcC", true, plantSource,
             [](Fixture& f) {
                 Outcome o{payload()};
                 try {
@@ -217,14 +221,7 @@ const std::vector<Writer>& writers()
                 }
                 return o;
             }},
-        {"proofread output in a batch", "memo[fixed].txt", "TEXT", "srcC", true,
-            [](Fixture& f) {
-                const std::string source = f.folder + "/memo.txt";
-                writeFile(source, "source");
-                ::chmod(source.c_str(), 0600);
-                ::setxattr(source.c_str(), "user.tesvora.type", "TEXT", 4, 0);
-                ::setxattr(source.c_str(), "user.tesvora.creator", "srcC", 4, 0);
-            },
+        {"proofread output in a batch", "memo[fixed].txt", "TEXT", "srcC", true, plantSource,
             [](Fixture& f) {
                 Outcome o{payload()};
                 PassFiles files(true);
