@@ -97,6 +97,23 @@ private:
     size_t next_ = 0;
 };
 
+// The notice as a row gives it: "none", "beep", or a sheet's message with
+// its summary ("-" for none).
+bool noticeIs(const ResultNotice& n, const QString& kind, const QString& summary)
+{
+    if (kind == "none")
+        return n.kind == ResultNotice::Kind::None;
+    if (kind == "beep")
+        return n.kind == ResultNotice::Kind::Beep;
+    if (n.kind != ResultNotice::Kind::Sheet)
+        return false;
+    [&] {
+        QCOMPARE(QString::fromStdString(n.message), kind);
+        QCOMPARE(QString::fromStdString(n.summary.value_or("-")), summary);
+    }();
+    return !QTest::currentTestFailed();
+}
+
 } // namespace
 
 class TestPassText : public QObject {
@@ -653,15 +670,7 @@ void TestPassText::notice()
     app.isClip = clip;
     app.isFastProof = fast;
     const ResultNotice n = resultNotice(app, many, changed, files, saved, replacements);
-    if (kind == "none") {
-        QCOMPARE(int(n.kind), int(ResultNotice::Kind::None));
-    } else if (kind == "beep") {
-        QCOMPARE(int(n.kind), int(ResultNotice::Kind::Beep));
-    } else {
-        QCOMPARE(int(n.kind), int(ResultNotice::Kind::Sheet));
-        QCOMPARE(QString::fromStdString(n.message), kind);
-        QCOMPARE(n.summary ? QString::fromStdString(*n.summary) : QStringLiteral("-"), summary);
-    }
+    QVERIFY2(noticeIs(n, kind, summary), qPrintable(kind));
 }
 
 void TestPassText::noticeOfUnsavedWork_data()
@@ -779,15 +788,7 @@ void TestPassText::noticeOfAPassThatDidNotGoThrough()
     app.isFastProof = fast;
     const ResultNotice n = resultNotice(app, files > 1, false, files, saved, saved * 4, unsaved,
         failed ? PassEnding::Failed : PassEnding::Cancelled, notProofread);
-    if (kind == "none") {
-        QCOMPARE(int(n.kind), int(ResultNotice::Kind::None));
-    } else if (kind == "beep") {
-        QCOMPARE(int(n.kind), int(ResultNotice::Kind::Beep));
-    } else {
-        QCOMPARE(int(n.kind), int(ResultNotice::Kind::Sheet));
-        QCOMPARE(QString::fromStdString(n.message), kind);
-        QCOMPARE(QString::fromStdString(n.summary.value_or("-")), summary);
-    }
+    QVERIFY2(noticeIs(n, kind, summary), qPrintable(kind));
 }
 
 QTEST_GUILESS_MAIN(TestPassText)
