@@ -572,6 +572,19 @@ std::string restrictedDiffers(const PassRule& rule, const std::vector<RegEx::Sta
     return {};
 }
 
+// Where the spans kept over edits differ from a fresh scan's, or empty.
+std::string spansDiffer(const std::vector<RegEx::StartSpan>* kept, const std::vector<RegEx::StartSpan>* fresh)
+{
+    if (!kept || !fresh)
+        return kept == fresh ? std::string() : std::string(kept ? "kept spans, fresh none" : "fresh spans, kept none");
+    if (kept->size() != fresh->size())
+        return std::to_string(kept->size()) + " spans kept, " + std::to_string(fresh->size()) + " fresh";
+    for (size_t k = 0; k < kept->size(); ++k)
+        if ((*kept)[k].first != (*fresh)[k].first || (*kept)[k].last != (*fresh)[k].last)
+            return "span " + std::to_string(k) + " differs";
+    return {};
+}
+
 } // namespace
 
 // Searches held to a rule's start spans find, from anywhere in the text, what
@@ -676,18 +689,14 @@ void TestRuleFilter::startSpansFollowEdits()
                     continue;
                 const std::vector<RegEx::StartSpan>* a = kept.startSpans(i);
                 const std::vector<RegEx::StartSpan>* b = fresh.startSpans(i);
-                QCOMPARE(a != nullptr, b != nullptr);
+                const std::string differs = spansDiffer(a, b);
+                QVERIFY2(differs.empty(), differs.c_str());
                 if (!a)
                     continue;
                 ++compared;
-                QCOMPARE(a->size(), b->size());
-                for (size_t k = 0; k < a->size(); ++k) {
-                    QCOMPARE((*a)[k].first, (*b)[k].first);
-                    QCOMPARE((*a)[k].last, (*b)[k].last);
-                }
                 const std::vector<RegEx::StartSpan> copy = *a;
-                const std::string differs = restrictedDiffers(rules[i], copy, text);
-                QVERIFY2(differs.empty(), differs.c_str());
+                const std::string restricted = restrictedDiffers(rules[i], copy, text);
+                QVERIFY2(restricted.empty(), restricted.c_str());
             }
         }
     }
@@ -728,15 +737,11 @@ void TestRuleFilter::startSpansFollowRunsOfManyEdits()
             for (size_t i = 0; i < rules.size(); ++i) {
                 const std::vector<RegEx::StartSpan>* a = kept.startSpans(i);
                 const std::vector<RegEx::StartSpan>* b = fresh.startSpans(i);
-                QCOMPARE(a != nullptr, b != nullptr);
+                const std::string differs = spansDiffer(a, b);
+                QVERIFY2(differs.empty(), differs.c_str());
                 if (!a)
                     continue;
                 ++compared;
-                QCOMPARE(a->size(), b->size());
-                for (size_t k = 0; k < a->size(); ++k) {
-                    QCOMPARE((*a)[k].first, (*b)[k].first);
-                    QCOMPARE((*a)[k].last, (*b)[k].last);
-                }
             }
         }
     }
@@ -804,8 +809,8 @@ void TestRuleFilter::longFactorsHoldTheirMatches()
                 qPrintable(QStringLiteral("rule %1 %2").arg(i).arg(when)));
             if (const std::vector<RegEx::StartSpan>* spans = filter.startSpans(i)) {
                 const std::vector<RegEx::StartSpan> copy = *spans;
-                const std::string differs = restrictedDiffers(rules[i], copy, text);
-                QVERIFY2(differs.empty(), differs.c_str());
+                const std::string restricted = restrictedDiffers(rules[i], copy, text);
+                QVERIFY2(restricted.empty(), restricted.c_str());
             }
         }
     };
