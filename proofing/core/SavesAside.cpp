@@ -2,6 +2,7 @@
 
 #include "platform/core/FolderItem.h"
 
+#include <cerrno>
 #include <climits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,13 +39,18 @@ SavesAside::SavesAside(size_t threads, size_t inFlight, size_t inFlightBytes, Cr
 
 SavesAside::~SavesAside()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopping_ = true;
     wake_.notify_all();
-    for (std::thread& t : threads_)
+    // A thread may still make another for the saves left: each is taken
+    // out under the lock, until none is left.
+    while (!threads_.empty()) {
+        std::thread t = std::move(threads_.back());
+        threads_.pop_back();
+        lock.unlock();
         t.join();
+        lock.lock();
+    }
 }
 
 SavesAside::FileId SavesAside::idOf(const std::string& path)
@@ -68,13 +74,18 @@ std::optional<std::string> resolvedPath(const std::string& path)
     return out;
 }
 
-// keyOf's answer, looked up anew. A link is followed even where the file it
-// names is not there yet: the save makes that file.
-std::string fileKey(const std::string& path, int links = 0)
+} // namespace
+
+std::string SavesAside::lookUpKey(const std::string& path, int links, bool* absent) const
 {
+    // A link is followed even where the file it names is not there yet: the
+    // save makes that file.
     struct stat st;
     const size_t slash = path.rfind('/');
-    if (links < 40 && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    const bool seen = links < 40 && ::lstat(path.c_str(), &st) == 0;
+    if (absent && !seen && links == 0 && errno == ENOENT)
+        *absent = true;
+    if (seen && S_ISLNK(st.st_mode)) {
         if (std::optional<std::string> file = resolvedPath(path))
             return *file;
         std::string target(PATH_MAX, '\0');
@@ -83,34 +94,42 @@ std::string fileKey(const std::string& path, int links = 0)
             target.resize(static_cast<size_t>(n));
             if (target.front() != '/' && slash != std::string::npos)
                 target = path.substr(0, slash + 1) + target;
-            return fileKey(target, links + 1);
+            return lookUpKey(target, links + 1, nullptr);
         }
     }
     if (slash == std::string::npos || slash == 0)
         return path;
-    if (std::optional<std::string> folder = resolvedPath(path.substr(0, slash)))
-        return *folder + path.substr(slash);
-    return path;
+    // The outputs of a pass share a few folders: each is resolved once (one
+    // not there yet is looked up again, as the pass may make it).
+    const std::string folder = path.substr(0, slash);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) {
+        std::optional<std::string> resolved = resolvedPath(folder);
+        if (!resolved)
+            return path;
+        found = folders_.emplace(folder, std::move(*resolved)).first;
+    }
+    return found->second + path.substr(slash);
 }
 
-} // namespace
-
-const std::string& SavesAside::keyOf(const std::string& path) const
+const std::string& SavesAside::keyOf(const std::string& path, bool* absent) const
 {
     const auto found = keys_.find(path);
     if (found != keys_.end())
         return found->second;
-    return keys_.emplace(path, fileKey(path)).first->second;
+    return keys_.emplace(path, lookUpKey(path, 0, absent)).first->second;
 }
 
 bool SavesAside::touches(const std::string& path) const
 {
-    // Outputs are mostly new files: their name says all, and the file being
-    // read needs no look of its own.
-    const std::string& key = keyOf(path);
-    const FileId id = replacing_ > 0 ? idOf(path) : FileId{};
-    return std::any_of(started_.begin(), started_.end(),
-        [&](const std::shared_ptr<Save>& s) { return s->target == key || s->targetId == id; });
+    // Outputs are mostly new files: their name says all, and the file at
+    // `path` is looked at only while a save listed replaces one.
+    if (targets_.count(keyOf(path)) > 0)
+        return true;
+    if (ids_.empty())
+        return false;
+    const FileId id = idOf(path);
+    return id.known && ids_.count({id.device, id.inode}) > 0;
 }
 
 std::shared_ptr<SavesAside::Save> SavesAside::made(
@@ -118,9 +137,13 @@ std::shared_ptr<SavesAside::Save> SavesAside::made(
 {
     auto save = std::make_shared<Save>();
     save->weight = weight;
-    save->target = keyOf(target);
+    // A new output has no file to be replaced: the look for its key has
+    // found no entry by its name.
+    bool absent = false;
+    save->target = keyOf(target, &absent);
     save->source = keyOf(source);
-    save->targetId = idOf(target);
+    if (!absent)
+        save->targetId = idOf(target);
     save->place = std::move(place);
     save->bytes = bytes;
     return save;
@@ -150,37 +173,74 @@ void SavesAside::queue(std::shared_ptr<Save> save, const std::function<void()>& 
     // another is still reading. Saves that have ended stay listed until they
     // are collected, so that a failure is reported in its turn; only the
     // ones under way hold this one up.
+    // Most saves share no file with another: the saves listed are looked
+    // through only where one does.
+    const bool sharesAFile = targets_.count(save->target) > 0 || targets_.count(save->source) > 0
+        || sources_.count(save->target) > 0
+        || (save->targetId.known && ids_.count({save->targetId.device, save->targetId.inode}) > 0);
     auto blocked = [&] {
-        size_t underWay = 0, held = bytes;
-        for (const std::shared_ptr<Save>& s : started_) {
-            if (s->done.load(std::memory_order_acquire))
-                continue;
-            held += s->bytes;
-            if (++underWay >= inFlightLimit_ || held > inFlightBytes_ || s->target == save->target
-                || s->targetId == save->targetId || s->source == save->target || s->target == save->source)
-                return true;
-        }
-        return false;
+        const size_t underWay = underWay_.load(std::memory_order_acquire);
+        if (underWay == 0)
+            return false;
+        if (underWay >= inFlightLimit_ || bytes + underWayBytes_.load(std::memory_order_acquire) > inFlightBytes_)
+            return true;
+        return sharesAFile && std::any_of(started_.begin(), started_.end(), [&](const std::shared_ptr<Save>& s) {
+            return !s->done.load(std::memory_order_acquire)
+                && (s->target == save->target || s->targetId == save->targetId || s->source == save->target
+                    || s->target == save->source);
+        });
     };
     while (blocked())
         wait();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(save);
-        if (threads_.size() < threadLimit_)
-            threads_.emplace_back([this] { run(); });
+        callForQueued();
     }
-    wake_.notify_one();
+    ++targets_[save->target];
+    ++sources_[save->source];
     if (save->targetId.known)
-        ++replacing_;
+        ++ids_[{save->targetId.device, save->targetId.inode}];
+    underWay_.fetch_add(1, std::memory_order_relaxed);
+    underWayBytes_.fetch_add(bytes, std::memory_order_relaxed);
     started_.push_back(std::move(save));
+}
+
+void SavesAside::callForQueued()
+{
+    // Each save queued has a thread on its way: one woken, or made, unless
+    // one already is. A save that waited for a thread writing another might
+    // wait for a long write.
+    while (woken_ + starting_ < queue_.size()) {
+        if (idle_ > woken_) {
+            ++woken_;
+            wake_.notify_one();
+        } else if (threads_.size() < threadLimit_) {
+            ++starting_;
+            threads_.emplace_back([this] { run(); });
+        } else {
+            return;
+        }
+    }
 }
 
 void SavesAside::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    --starting_;
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (!stopping_ && queue_.empty()) {
+            // Every return from the wait takes one wake off the count, so
+            // that a wake that found nothing left to write is not counted
+            // as one still on its way.
+            ++idle_;
+            do {
+                wake_.wait(lock);
+                if (woken_ > 0)
+                    --woken_;
+            } while (!stopping_ && queue_.empty());
+            --idle_;
+        }
         if (queue_.empty())
             return; // stopping, with nothing left to write or to sync
         std::shared_ptr<Save> save = std::move(queue_.front());
@@ -218,6 +278,8 @@ void SavesAside::run()
 
 void SavesAside::end(Save& save)
 {
+    underWayBytes_.fetch_sub(save.bytes, std::memory_order_relaxed);
+    underWay_.fetch_sub(1, std::memory_order_release);
     save.done.store(true, std::memory_order_release);
     if (ended_)
         ended_->notify();
@@ -231,6 +293,8 @@ void SavesAside::syncWaiting(std::unique_lock<std::mutex>& lock)
         syncing_ = true;
         std::vector<std::shared_ptr<Save>> batch;
         batch.swap(unsynced_);
+        // The saves queued meanwhile go on without this thread.
+        callForQueued();
         lock.unlock();
         std::vector<std::string> folders;
         for (const std::shared_ptr<Save>& save : batch)
@@ -259,6 +323,7 @@ void SavesAside::flushWaiting(std::unique_lock<std::mutex>& lock)
             batch.assign(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(batchLimit_));
             batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(batchLimit_));
         }
+        callForQueued();
         lock.unlock();
         flushBatch(batch);
         lock.lock();
@@ -323,8 +388,15 @@ std::shared_ptr<SavesAside::Save> SavesAside::takeFirst()
 {
     std::shared_ptr<Save> save = std::move(started_.front());
     started_.pop_front();
+    auto forget = [](auto& counts, const auto& key) {
+        auto found = counts.find(key);
+        if (--found->second == 0)
+            counts.erase(found);
+    };
+    forget(targets_, save->target);
+    forget(sources_, save->source);
     if (save->targetId.known)
-        --replacing_;
+        forget(ids_, std::pair{save->targetId.device, save->targetId.inode});
     if (save->error)
         ++failed_;
     else

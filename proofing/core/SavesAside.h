@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -109,8 +110,14 @@ private:
     // folder with its links resolved and the file itself followed where it is
     // a link (a save writes through it). A file not there yet gets the name
     // it will have. Kept for the pass: its folders do not move meanwhile.
-    const std::string& keyOf(const std::string& path) const;
+    // `absent`, if given, is set when the key was looked up now and nothing
+    // was found by that name.
+    const std::string& keyOf(const std::string& path, bool* absent = nullptr) const;
     mutable std::unordered_map<std::string, std::string> keys_;
+    // keyOf's answer, looked up anew.
+    std::string lookUpKey(const std::string& path, int links, bool* absent) const;
+    // Folders by the path that named them, their links resolved.
+    mutable std::unordered_map<std::string, std::string> folders_;
 
     struct Save {
         std::string target, source; // as keyOf gives them
@@ -129,6 +136,9 @@ private:
     };
 
     void run();
+    // Wakes or makes threads for the saves queued that have none on its way
+    // (under mutex_).
+    void callForQueued();
     // Syncs the folders of the saves written and waiting for it, when no
     // other write is queued or enough of them wait (under mutex_).
     void syncWaiting(std::unique_lock<std::mutex>& lock);
@@ -153,8 +163,19 @@ private:
     unsigned long long startedCount_ = 0;
     // The main side's list, in the order the saves were started.
     std::deque<std::shared_ptr<Save>> started_;
-    // How many of them replace a file that was there.
-    size_t replacing_ = 0;
+    // The files of the saves listed, each with how many name it: outputs
+    // and inputs by keyOf, and the files replaced.
+    std::unordered_map<std::string, size_t> targets_, sources_;
+    struct IdHash {
+        size_t operator()(const std::pair<unsigned long long, unsigned long long>& id) const
+        {
+            return std::hash<unsigned long long>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+        }
+    };
+    std::unordered_map<std::pair<unsigned long long, unsigned long long>, size_t, IdHash> ids_;
+    // The saves listed that have not ended, and their bytes.
+    std::atomic<size_t> underWay_{0};
+    std::atomic<size_t> underWayBytes_{0};
     // Collected, and failed.
     size_t failed_ = 0;
     long long writtenWeight_ = 0;
@@ -171,6 +192,11 @@ private:
     // Staged saves taken from the queue and being written.
     size_t preparing_ = 0;
     bool flushing_ = false;
+    // Threads asleep waiting for a save, and of those woken and not yet up.
+    size_t idle_ = 0;
+    size_t woken_ = 0;
+    // Threads made and not yet running.
+    size_t starting_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
