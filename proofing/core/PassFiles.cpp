@@ -7,27 +7,26 @@
 
 namespace tv {
 
+namespace {
+
+// Reads kept ahead at most: over small texts the thread reading them is
+// woken for half of them at a time.
+constexpr size_t kReadsAhead = 8;
+
+} // namespace
+
 PassFiles::PassFiles(bool aside, std::function<void()> wait)
     : aside_(aside), wait_(wait ? std::move(wait) : std::function<void()>([this] { sleepUntilOneEnds(); })),
-      saves_(16, 512, size_t(64) << 20, &ended_)
+      saves_(16, 512, size_t(64) << 20, &ended_), reads_(kReadsAhead, &ended_)
 {
 }
 
 PassFiles::~PassFiles() = default;
 
-ReadAhead* PassFiles::heldFor(const std::string& path)
-{
-    for (ReadAhead& read : reads_)
-        if (read.held() && read.path() == path)
-            return &read;
-    return nullptr;
-}
-
 PassFiles::Taken PassFiles::take(const FolderItem& file, const detectKanji& detector)
 {
     Taken out;
-    ReadAhead* held = heldFor(file.path());
-    if (ReadAhead::Read* read = held ? held->take(file, wait_) : nullptr) {
+    if (ReadAhead::Read* read = reads_.take(file, wait_)) {
         out.file = std::move(read->taken);
         if (read->isCounted)
             out.counted = &read->counted;
@@ -43,7 +42,7 @@ PassFiles::Taken PassFiles::take(const FolderItem& file, const detectKanji& dete
 void PassFiles::readFirst(const FolderItem& file, const detectKanji& detector)
 {
     if (aside_)
-        reads_[0].start(file, detector, nullptr, wait_);
+        reads_.start(file, detector, nullptr, {}, true);
 }
 
 void PassFiles::readNext(const std::deque<FolderItem>& queue, size_t currentBytes, const detectKanji& detector,
@@ -54,18 +53,19 @@ void PassFiles::readNext(const std::deque<FolderItem>& queue, size_t currentByte
     if (!aside_)
         return;
     // Over small texts reading one file takes about as long as its rules:
-    // the file after the next is read as well. A large text has one read
-    // ahead, so that no more than two large texts wait beside it.
-    constexpr size_t kSmallText = size_t(1) << 20;
-    const size_t ahead = currentBytes < kSmallText ? reads_.size() : 1;
-    for (size_t k = 1; k <= ahead && k < queue.size(); ++k) {
+    // several files are read ahead, so that the thread reading them is woken
+    // seldom. Over larger ones the file after the next is read as well; a
+    // large text has one read ahead, so that no more than two large texts
+    // wait beside it.
+    constexpr size_t kSmallText = size_t(64) << 10;
+    constexpr size_t kLargeText = size_t(1) << 20;
+    const size_t ahead = currentBytes < kSmallText ? kReadsAhead : currentBytes < kLargeText ? 2 : 1;
+    for (size_t k = 1; k <= ahead && k < queue.size() && reads_.kept() < ahead; ++k) {
         const FolderItem& next = queue[k];
-        if (heldFor(next.path()) || saves_.touches(next.path()))
+        if (reads_.holds(next.path()) || saves_.touches(next.path()))
             continue;
-        auto idle = std::find_if(reads_.begin(), reads_.end(), [](const ReadAhead& r) { return !r.held(); });
-        if (idle == reads_.end())
+        if (!reads_.start(next, detector, filter, outputPath(next), k == 1))
             return;
-        idle->start(next, detector, filter, wait_, outputPath(next));
     }
 }
 
@@ -101,9 +101,7 @@ void PassFiles::save(const FolderItem& target, const FolderItem& source, const s
     saves_.start(targetPath, sourcePath, place, size, std::move(staged), wait_, replacements);
     // The output is a file queued next, by its name or another: that file is
     // read as written, in its turn.
-    for (ReadAhead& read : reads_)
-        if (read.held() && saves_.touches(read.path()))
-            read.drop();
+    reads_.drop([this](const std::string& path) { return saves_.touches(path); });
 }
 
 void PassFiles::collect(bool wait)
@@ -128,8 +126,7 @@ void PassFiles::waitForSaves()
 
 void PassFiles::beforeOthersAct()
 {
-    for (ReadAhead& read : reads_)
-        read.drop();
+    reads_.drop([](const std::string&) { return true; });
     collect(true);
 }
 
@@ -142,8 +139,7 @@ PassFiles::Settled PassFiles::settle()
     } catch (...) {
         out.failure = std::current_exception();
     }
-    for (ReadAhead& read : reads_)
-        read.settle(wait_);
+    reads_.settle(wait_);
     saved_ += saves_.settle(wait_, nullptr);
     out.saved = saved_;
     out.failed = failed_ + static_cast<int32_t>(saves_.failed());

@@ -100,9 +100,6 @@ private:
     // Counts the saves that have ended (with `wait`, all of them once they
     // have); raises the first failure among them, and after that none.
     void collect(bool wait);
-    // The read kept for the file at `path`, if any.
-    ReadAhead* heldFor(const std::string& path);
-
     const bool aside_;
     // Told of every read and save that ends; the default wait sleeps on it.
     CrossWake ended_;
@@ -114,8 +111,8 @@ private:
     int32_t keptHere_ = 0;
     bool saveFailed_ = false;
     std::string failedPlace_;
-    // The files queued next, each on a thread of its own.
-    std::array<ReadAhead, 2> reads_{{ReadAhead{&ended_}, ReadAhead{&ended_}}};
+    // The files queued next.
+    ReadAhead reads_;
 };
 
 } // namespace tv

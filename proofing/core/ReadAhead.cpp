@@ -1,13 +1,17 @@
 #include "proofing/core/ReadAhead.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace tv {
 
-ReadAhead::ReadAhead() = default;
-
-ReadAhead::ReadAhead(CrossWake* ended) : ended_(ended)
+ReadAhead::ReadAhead(size_t slots, CrossWake* ended) : ended_(ended)
 {
+    slots_.resize(std::max<size_t>(slots, 1));
+    for (std::unique_ptr<Slot>& slot : slots_)
+        slot = std::make_unique<Slot>();
 }
 
 ReadAhead::~ReadAhead()
@@ -22,45 +26,95 @@ ReadAhead::~ReadAhead()
     thread_.join();
 }
 
-void ReadAhead::start(const FolderItem& file, const detectKanji& detector, const RuleFilter* filter,
-    const std::function<void()>& wait, std::string lookUp)
+ReadAhead::Slot* ReadAhead::keptFor(const std::string& path)
 {
-    waitForEnd(wait);
-    path_ = file.path();
-    wanted_ = true;
-    file_ = file;
-    detector_ = &detector;
-    filter_ = filter;
-    lookUp_ = std::move(lookUp);
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        if (slot->wanted && slot->path == path)
+            return slot.get();
+    return nullptr;
+}
+
+bool ReadAhead::holds(const std::string& path) const
+{
+    return std::any_of(slots_.begin(), slots_.end(),
+        [&](const std::unique_ptr<Slot>& slot) { return slot->wanted && slot->path == path; });
+}
+
+size_t ReadAhead::kept() const
+{
+    return static_cast<size_t>(
+        std::count_if(slots_.begin(), slots_.end(), [](const std::unique_ptr<Slot>& slot) { return slot->wanted; }));
+}
+
+bool ReadAhead::start(
+    const FolderItem& file, const detectKanji& detector, const RuleFilter* filter, std::string lookUp, bool soon)
+{
+    // A slot whose read was dropped is free once that read has ended.
+    auto free = std::find_if(slots_.begin(), slots_.end(),
+        [](const std::unique_ptr<Slot>& slot) { return !slot->wanted && !slot->busy.load(std::memory_order_acquire); });
+    if (free == slots_.end())
+        return false;
+    Slot& slot = **free;
+    slot.path = file.path();
+    slot.wanted = true;
+    slot.file = file;
+    slot.detector = &detector;
+    slot.filter = filter;
+    slot.lookUp = std::move(lookUp);
+    slot.busy.store(true, std::memory_order_release);
     // The thread comes with the first read: a pass of the clipboard has none.
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
-    busy_.store(true, std::memory_order_release);
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        queued_ = true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(&slot);
+    if (soon || queue_.size() >= std::max<size_t>(slots_.size() / 2, 1))
+        wakeIfAsleep();
+    return true;
+}
+
+void ReadAhead::wakeIfAsleep()
+{
+    if (asleep_ && !woken_ && !queue_.empty()) {
+        woken_ = true;
+        wake_.notify_one();
     }
-    wake_.notify_one();
+}
+
+void ReadAhead::drop(const std::function<bool(const std::string&)>& which)
+{
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        if (slot->wanted && which(slot->path))
+            slot->wanted = false;
 }
 
 ReadAhead::Read* ReadAhead::take(const FolderItem& file, const std::function<void()>& wait)
 {
-    if (!wanted_ || path_ != file.path())
+    Slot* slot = keptFor(file.path());
+    if (!slot)
         return nullptr;
-    waitForEnd(wait);
-    wanted_ = false;
-    return failed_ ? nullptr : &read_;
+    waitForEnd(*slot, wait);
+    slot->wanted = false;
+    return slot->failed ? nullptr : &slot->read;
 }
 
 void ReadAhead::settle(const std::function<void()>& wait)
 {
-    waitForEnd(wait);
-    wanted_ = false;
+    for (const std::unique_ptr<Slot>& slot : slots_) {
+        waitForEnd(*slot, wait);
+        slot->wanted = false;
+    }
 }
 
-void ReadAhead::waitForEnd(const std::function<void()>& wait)
+void ReadAhead::waitForEnd(Slot& slot, const std::function<void()>& wait)
 {
-    while (busy_.load(std::memory_order_acquire)) {
+    if (!slot.busy.load(std::memory_order_acquire))
+        return;
+    {
+        // A read left queued for a wake is wanted now.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        wakeIfAsleep();
+    }
+    while (slot.busy.load(std::memory_order_acquire)) {
         if (wait)
             wait();
         else
@@ -70,37 +124,51 @@ void ReadAhead::waitForEnd(const std::function<void()>& wait)
 
 void ReadAhead::run()
 {
+    // Named for whoever looks at the process's threads.
+    ::pthread_setname_np(::pthread_self(), kThreadName);
     for (;;) {
+        Slot* slot = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return queued_ || stopping_; });
+            while (!stopping_ && queue_.empty()) {
+                asleep_ = true;
+                woken_ = false;
+                wake_.wait(lock);
+                asleep_ = false;
+            }
             if (stopping_)
                 return;
-            queued_ = false;
+            slot = queue_.front();
+            queue_.pop_front();
         }
-        // A failure is left for the pass's own read of the file, which meets
-        // it again in the file's turn.
-        failed_ = false;
-        read_.isCounted = false;
-        try {
-            read_.taken = takeInFile(file_, *detector_);
-            if (filter_) {
-                filter_->count(read_.taken.text, read_.counted);
-                read_.isCounted = true;
-            }
-        } catch (...) {
-            failed_ = true;
-            read_.taken = TakenFile();
+        readInto(*slot);
+    }
+}
+
+void ReadAhead::readInto(Slot& slot)
+{
+    // A failure is left for the pass's own read of the file, which meets it
+    // again in the file's turn.
+    slot.failed = false;
+    slot.read.isCounted = false;
+    try {
+        slot.read.taken = takeInFile(slot.file, *slot.detector);
+        if (slot.filter) {
+            slot.filter->count(slot.read.taken.text, slot.read.counted);
+            slot.read.isCounted = true;
         }
-        // The look-up is the thread's own once the read is handed over.
-        const std::string lookUp = std::move(lookUp_);
-        busy_.store(false, std::memory_order_release);
-        if (ended_)
-            ended_->notify();
-        if (!lookUp.empty()) {
-            struct stat st;
-            ::stat(lookUp.c_str(), &st);
-        }
+    } catch (...) {
+        slot.failed = true;
+        slot.read.taken = TakenFile();
+    }
+    // The look-up is the thread's own once the read is handed over.
+    const std::string lookUp = std::move(slot.lookUp);
+    slot.busy.store(false, std::memory_order_release);
+    if (ended_)
+        ended_->notify();
+    if (!lookUp.empty()) {
+        struct stat st;
+        ::stat(lookUp.c_str(), &st);
     }
 }
 

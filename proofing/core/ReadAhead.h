@@ -1,9 +1,10 @@
 #pragma once
-// The next queued file read, and its factors counted, on a thread of its own
-// while the pass works on the current item. The pass takes what was read only
-// for the file it was read from and only while nothing may have written that
-// file since; otherwise it reads the file again in its turn, so a file that
-// cannot be read fails there, in its place among the items.
+// The next queued files read, and their factors counted, on a thread of
+// their own while the pass works on the current item. The pass takes what
+// was read only for the file it was read from and only while nothing may
+// have written that file since; otherwise it reads the file again in its
+// turn, so a file that cannot be read fails there, in its place among the
+// items.
 
 #include "platform/core/FolderItem.h"
 #include "platform/core/Thread.h"
@@ -12,10 +13,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tv {
 
@@ -23,6 +27,9 @@ class detectKanji;
 
 class ReadAhead {
 public:
+    // The name of the thread that reads.
+    static constexpr const char* kThreadName = "tv-read-ahead";
+
     struct Read {
         TakenFile taken;
         // The factors of taken.text, when a filter was given.
@@ -30,62 +37,76 @@ public:
         bool isCounted = false;
     };
 
-    ReadAhead();
-    // `ended`, if given, is notified whenever a read ends, for the waits of
-    // the side that takes it.
-    explicit ReadAhead(CrossWake* ended);
+    // Room for `slots` reads kept at once. `ended`, if given, is notified
+    // whenever a read ends, for the waits of the side that takes it.
+    explicit ReadAhead(size_t slots, CrossWake* ended = nullptr);
     // Waits for a read under way: it uses the detector and the filter.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
+    // Whether a read is kept for the file at `path` (its path as given).
+    bool holds(const std::string& path) const;
+    // How many reads are kept.
+    size_t kept() const;
+
     // Starts reading `file` as the pass takes it in, with its factors counted
-    // by `filter` if one is given, once an earlier read has ended (`wait` is
-    // called meanwhile). The detector and the filter stay until the read has
-    // ended.
+    // by `filter` if one is given; false, with nothing started, when every
+    // slot is in use. The detector and the filter stay until the read has
+    // ended. With `soon` the file is the one the pass takes next and is read
+    // at once; otherwise the thread, if asleep, is woken only once half the
+    // slots wait, and reads them in one go: a wake costs the pass about as
+    // much as a small file's read.
     // Once read, the thread looks up `lookUp` if given and forgets the
     // answer: a new output's path, whose absence the file system then has at
     // hand when the pass asks, instead of searching a folder that the saves
     // under way keep busy.
-    void start(const FolderItem& file, const detectKanji& detector, const RuleFilter* filter,
-        const std::function<void()>& wait, std::string lookUp = {});
-    // Whether a read is kept, and for which file (its path as given).
-    bool held() const { return wanted_; }
-    const std::string& path() const { return path_; }
-    // Forgets the read: the file may no longer hold what it read. A read
-    // still under way goes on to its end, unused.
-    void drop() { wanted_ = false; }
+    bool start(
+        const FolderItem& file, const detectKanji& detector, const RuleFilter* filter, std::string lookUp, bool soon);
+    // Forgets the reads of the files for which `which` holds (by their path
+    // as given): those files may no longer hold what was read. A read still
+    // under way goes on to its end, unused.
+    void drop(const std::function<bool(const std::string&)>& which);
     // What was read for `file`, once the read has ended (`wait` is called
     // meanwhile); nothing when no read was kept for it or the read failed.
     // Either way the read is then forgotten. What it points to is good until
     // the next start().
     Read* take(const FolderItem& file, const std::function<void()>& wait);
-    // Waits for a read under way and forgets it.
+    // Waits for the reads under way and forgets every read.
     void settle(const std::function<void()>& wait);
 
 private:
-    void waitForEnd(const std::function<void()>& wait);
+    struct Slot {
+        // Main side.
+        std::string path;
+        bool wanted = false;
+        // Handed to the thread with the read; `read` and `failed` are the
+        // thread's while `busy` is set.
+        FolderItem file;
+        const detectKanji* detector = nullptr;
+        const RuleFilter* filter = nullptr;
+        std::string lookUp;
+        Read read;
+        bool failed = false;
+        std::atomic<bool> busy{false};
+    };
+
+    Slot* keptFor(const std::string& path);
+    // Wakes the thread if it sleeps with reads queued (under mutex_).
+    void wakeIfAsleep();
+    void waitForEnd(Slot& slot, const std::function<void()>& wait);
     void run();
+    void readInto(Slot& slot);
 
-    // Main side.
-    std::string path_;
-    bool wanted_ = false;
-
-    // Handed to the thread with each read; read_ belongs to the thread while
-    // busy_ is set.
-    FolderItem file_;
-    const detectKanji* detector_ = nullptr;
-    const RuleFilter* filter_ = nullptr;
-    std::string lookUp_;
-    Read read_;
-    bool failed_ = false;
-
+    std::vector<std::unique_ptr<Slot>> slots_;
     CrossWake* ended_ = nullptr;
+
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool queued_ = false;
+    std::deque<Slot*> queue_;
+    bool asleep_ = false;
+    bool woken_ = false;
     bool stopping_ = false;
-    std::atomic<bool> busy_{false};
     std::thread thread_;
 };
 

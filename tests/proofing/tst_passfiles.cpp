@@ -10,6 +10,8 @@
 #include "platform/core/FolderItem.h"
 #include "platform/core/Thread.h"
 #include "proofing/core/PassFiles.h"
+#include "proofing/core/PassRules.h"
+#include "proofing/core/RuleFilter.h"
 
 #include "support/Files.h"
 
@@ -26,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -159,6 +162,7 @@ private slots:
     void theFirstFailureComesBackOnceNamingItsFile_data();
     void theFirstFailureComesBackOnceNamingItsFile();
     void whatWasReadAheadIsForgottenBeforeOthersAct();
+    void everyFileAfterTheFirstIsTakenAsReadAhead();
     void settlingWaitsForEveryReadAndSave();
     void elsewhereEachFileIsReadAndSavedInItsTurn();
     void theProgramSleepsWhileThePassWaitsForASave();
@@ -340,6 +344,41 @@ void TestPassFiles::whatWasReadAheadIsForgottenBeforeOthersAct()
     writeFile(next, "next as changed");
     queue.pop_front();
     QCOMPARE(files.take(queue.front(), detector_).file.text, std::string("next as changed"));
+}
+
+void TestPassFiles::everyFileAfterTheFirstIsTakenAsReadAhead()
+{
+    // Many small files, taken in turn: each after the first comes read
+    // ahead with its factors counted, whether its read was begun at once or
+    // left for a later wake of the thread that reads. A read the pass waits
+    // for is never left unbegun.
+    PassRule rule;
+    rule.search = "x";
+    const RuleFilter filter({rule});
+    std::deque<FolderItem> queue;
+    for (int i = 0; i < 23; ++i) {
+        const std::string path = root_ + "/in/" + std::to_string(i) + ".txt";
+        writeFile(path, std::string(i % 3 == 0 ? "x of " : "text of ") + std::to_string(i));
+        queue.push_back(at(path));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    PassFiles* waiting = nullptr;
+    PassFiles files(true, [&] {
+        if (clock.elapsed() > 30000)
+            throw std::runtime_error("a read the pass waits for never ended");
+        waiting->sleepUntilOneEnds();
+    });
+    waiting = &files;
+    files.readFirst(queue.front(), detector_);
+    for (int i = 0; !queue.empty(); ++i) {
+        const PassFiles::Taken taken = files.take(queue.front(), detector_);
+        QCOMPARE(taken.file.text, std::string(i % 3 == 0 ? "x of " : "text of ") + std::to_string(i));
+        QVERIFY2((taken.counted != nullptr) == (i > 0), qPrintable(QString::number(i)));
+        files.readNext(queue, taken.file.text.size(), detector_, &filter, noOutputPath);
+        queue.pop_front();
+    }
+    QVERIFY(!files.settle().failure);
 }
 
 void TestPassFiles::settlingWaitsForEveryReadAndSave()
