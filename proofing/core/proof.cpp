@@ -480,7 +480,7 @@ void proof::applyRules()
     // A rule that is not searched is a step of well under a microsecond, and
     // asking the clock whether the others' turn has come would be a good part
     // of it: after such steps the worker asks only every so often.
-    constexpr int kUnsearchedBetweenYields = 32;
+    constexpr int kUnsearchedBetweenYields = 1024;
     int unsearchedSinceYield = 0;
     while (ruleIndex_ < count) {
         // Rules applied at once never wait, so the end of the session is
