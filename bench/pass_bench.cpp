@@ -476,6 +476,16 @@ int main(int argc, char** argv)
         std::printf("10,000 files: %.2f s, main thread %.2f s\n", r.seconds, r.mainCpuSeconds);
         return 0;
     }
+    if (args.contains("--two-thousand-profile")) {
+        // For a profiler: the pass over the 2,000 files alone, ten times
+        // (or over one file of their text).
+        for (int k = 0; k < 10; ++k) {
+            const Run r = runPass(app, args.contains("--joined") ? joinedTwoFile : twoThousand,
+                !args.contains("--default"), work + "/out/profile-two" + std::to_string(k));
+            std::printf("2,000 files: %.3f s, main thread %.3f s\n", r.seconds, r.mainCpuSeconds);
+        }
+        return 0;
+    }
     // The figures of the pass's speed in one run: the generated rules, the
     // 2,000 files, the question.
     const bool speed = args.contains("--speed");
