@@ -38,7 +38,7 @@ void walk(AppState& app, const FolderItem& folder, std::set<FolderKey>& entered)
         // folder meanwhile are not taken up again.
         std::vector<FolderItem> children = folder.children();
         for (const FolderItem& child : children) {
-            if (textEquals(child.MacType(), "FOLD"))
+            if (child.Directory())
                 walk(app, child, entered);
             else if (app.fileFilter(child))
                 app.dropItem.push_back(child);
@@ -57,19 +57,11 @@ bool AppState::fileFilter(const FolderItem& item)
         // Only regular files are input: a pipe would hang the pass and a
         // device would be read without end. A file that is gone may still be
         // queued; the pass then reports that it cannot be read.
-        if (item.Exists() && !item.isRegularFile())
+        struct stat st;
+        if (::stat(item.path().c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             return false;
-        bool accepted = false;
-        if (!prefFileType.empty()) {
-            const std::string type = item.MacType();
-            // The list is split once: a field looked up by its number would
-            // read the list again from its start each time.
-            for (std::string_view field : splitFieldsB(prefFileType, ',')) {
-                if (textEquals(type, field))
-                    accepted = true;
-                yieldToOthers();
-            }
-        }
+        // The name first: a file it takes is not opened for its type, which
+        // a folder of many files would pay for each one.
         if (!prefFileExtension.empty()) {
             const std::string name = item.DisplayName();
             for (std::string_view field : splitFieldsB(prefFileExtension, ',')) {
@@ -78,11 +70,18 @@ bool AppState::fileFilter(const FolderItem& item)
                 extension += '.';
                 extension += field;
                 if (textEquals(Right(name, Len(extension)), extension))
-                    accepted = true;
-                yieldToOthers();
+                    return true;
             }
         }
-        return accepted;
+        if (!prefFileType.empty()) {
+            const std::string type = item.MacType();
+            // The list is split once: a field looked up by its number would
+            // read the list again from its start each time.
+            for (std::string_view field : splitFieldsB(prefFileType, ','))
+                if (textEquals(type, field))
+                    return true;
+        }
+        return false;
     } catch (...) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -188,6 +189,40 @@ private slots:
         // that is gone still is, by its name.
         QVERIFY(!s.fileFilter(FolderItem::fromPath(root)));
         QVERIFY(s.fileFilter(FolderItem::fromPath(root + "/gone.txt")));
+    }
+
+    void aFileTakenByItsNameIsNotOpened()
+    {
+        // A folder of many files is walked without reading each one: a file
+        // its name takes is not opened for its type; one its name does not
+        // take is, and a dictionary among them is known by its head.
+        QTemporaryDir dir(fixture());
+        std::string root = dir.path().toStdString();
+        for (int i = 0; i < 20; ++i)
+            writeFile(root + "/" + std::to_string(i) + ".txt", "text");
+        writeFile(root + "/rules", "Tesvora Dictionary,10,10,400,300,UTF8\r");
+        writeFile(root + "/notes", "text");
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, root.c_str(), IN_OPEN) >= 0);
+        AppState s;
+        s.setDefaultSettings();
+        s.prefFileType = "TEXT,dict";
+        s.openFolder(FolderItem::fromPath(root));
+        QCOMPARE(s.dropItem.size(), size_t(21));
+        QCOMPARE(queuedNames(s, root).last(), QStringLiteral("rules"));
+        QStringList opened;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    opened << QString::fromUtf8(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        ::close(watch);
+        opened.sort();
+        QCOMPARE(opened, (QStringList{"notes", "rules"}));
     }
 
     void walkEndsOnLinksThatLoop()
