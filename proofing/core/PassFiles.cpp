@@ -9,9 +9,9 @@ namespace tv {
 
 namespace {
 
-// Reads kept ahead at most: over small texts the thread reading them is
-// woken for half of them at a time.
-constexpr size_t kReadsAhead = 8;
+// Reads kept ahead at most: over small texts the threads reading them are
+// woken for a quarter of them at a time.
+constexpr size_t kReadsAhead = 16;
 
 } // namespace
 

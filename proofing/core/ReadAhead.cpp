@@ -16,14 +16,15 @@ ReadAhead::ReadAhead(size_t slots, CrossWake* ended) : ended_(ended)
 
 ReadAhead::~ReadAhead()
 {
-    if (!thread_.joinable())
+    if (threads_.empty())
         return;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
 }
 
 ReadAhead::Slot* ReadAhead::keptFor(const std::string& path)
@@ -62,20 +63,25 @@ bool ReadAhead::start(
     slot.filter = filter;
     slot.lookUp = std::move(lookUp);
     slot.busy.store(true, std::memory_order_release);
-    // The thread comes with the first read: a pass of the clipboard has none.
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { run(); });
+    // The threads come with the first read: a pass of the clipboard has none.
+    if (threads_.empty())
+        for (size_t k = 0; k < kThreads; ++k)
+            threads_.emplace_back([this] { run(); });
     const std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(&slot);
-    if (soon || queue_.size() >= std::max<size_t>(slots_.size() / 2, 1))
-        wakeIfAsleep();
+    if (queue_.size() >= std::max<size_t>(slots_.size() / 4, 1))
+        wake(kThreads);
+    else if (soon)
+        wake(1);
     return true;
 }
 
-void ReadAhead::wakeIfAsleep()
+void ReadAhead::wake(size_t awake)
 {
-    if (asleep_ && !woken_ && !queue_.empty()) {
-        woken_ = true;
+    // Every return from a wait takes one wake off the count, so that a wake
+    // that found nothing left to read is not counted as one on its way.
+    while (!queue_.empty() && threads_.size() - asleep_ + woken_ < awake && asleep_ > woken_) {
+        ++woken_;
         wake_.notify_one();
     }
 }
@@ -112,7 +118,7 @@ void ReadAhead::waitForEnd(Slot& slot, const std::function<void()>& wait)
     {
         // A read left queued for a wake is wanted now.
         const std::lock_guard<std::mutex> lock(mutex_);
-        wakeIfAsleep();
+        wake(kThreads);
     }
     while (slot.busy.load(std::memory_order_acquire)) {
         if (wait)
@@ -130,11 +136,14 @@ void ReadAhead::run()
         Slot* slot = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            while (!stopping_ && queue_.empty()) {
-                asleep_ = true;
-                woken_ = false;
-                wake_.wait(lock);
-                asleep_ = false;
+            if (!stopping_ && queue_.empty()) {
+                ++asleep_;
+                do {
+                    wake_.wait(lock);
+                    if (woken_ > 0)
+                        --woken_;
+                } while (!stopping_ && queue_.empty());
+                --asleep_;
             }
             if (stopping_)
                 return;

@@ -1,5 +1,5 @@
 #pragma once
-// The next queued files read, and their factors counted, on a thread of
+// The next queued files read, and their factors counted, on threads of
 // their own while the pass works on the current item. The pass takes what
 // was read only for the file it was read from and only while nothing may
 // have written that file since; otherwise it reads the file again in its
@@ -27,7 +27,7 @@ class detectKanji;
 
 class ReadAhead {
 public:
-    // The name of the thread that reads.
+    // The name of the threads that read.
     static constexpr const char* kThreadName = "tv-read-ahead";
 
     struct Read {
@@ -54,9 +54,9 @@ public:
     // by `filter` if one is given; false, with nothing started, when every
     // slot is in use. The detector and the filter stay until the read has
     // ended. With `soon` the file is the one the pass takes next and is read
-    // at once; otherwise the thread, if asleep, is woken only once half the
-    // slots wait, and reads them in one go: a wake costs the pass about as
-    // much as a small file's read.
+    // at once; otherwise the threads, if asleep, are woken only once a
+    // quarter of the slots wait, and read them in one go: a wake costs the
+    // pass about as much as a small file's read.
     // Once read, the thread looks up `lookUp` if given and forgets the
     // answer: a new output's path, whose absence the file system then has at
     // hand when the pass asks, instead of searching a folder that the saves
@@ -92,8 +92,12 @@ private:
     };
 
     Slot* keptFor(const std::string& path);
-    // Wakes the thread if it sleeps with reads queued (under mutex_).
-    void wakeIfAsleep();
+    // Wakes threads asleep until `awake` of them read (under mutex_), while
+    // reads are queued.
+    void wake(size_t awake);
+    // Two threads read, so that a file whose read takes longer than usual
+    // does not hold up the ones after it.
+    static constexpr size_t kThreads = 2;
     void waitForEnd(Slot& slot, const std::function<void()>& wait);
     void run();
     void readInto(Slot& slot);
@@ -104,10 +108,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Slot*> queue_;
-    bool asleep_ = false;
-    bool woken_ = false;
+    // Threads asleep, and of those woken and not yet up.
+    size_t asleep_ = 0;
+    size_t woken_ = 0;
     bool stopping_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace tv

@@ -1,5 +1,5 @@
-// Files read ahead on a thread of their own: a read left for a later wake
-// of that thread is begun once the pass asks for it, and every read comes
+// Files read ahead on threads of their own: a read left for a later wake
+// of those threads is begun once the pass asks for it, and every read comes
 // back for its own file only.
 
 #include "encoding/core/detectKanji.h"
@@ -23,10 +23,11 @@ using tv::test::writeFile;
 
 namespace {
 
-// Whether the thread that reads ahead is asleep, as the system sees it.
-bool readerAsleep()
+// Whether every thread that reads ahead is asleep, as the system sees it.
+bool readersAsleep()
 {
     const QDir tasks(QStringLiteral("/proc/self/task"));
+    int readers = 0;
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != ReadAhead::kThreadName)
@@ -37,9 +38,11 @@ bool readerAsleep()
         // The state follows the name, which is in parentheses.
         const QByteArray line = stat.readAll();
         const qsizetype close = line.lastIndexOf(')');
-        return close >= 0 && line.mid(close + 2, 1) == "S";
+        if (close < 0 || line.mid(close + 2, 1) != "S")
+            return false;
+        ++readers;
     }
-    return false;
+    return readers > 0;
 }
 
 } // namespace
@@ -68,12 +71,12 @@ void TestReadAhead::aReadLeftForALaterWakeIsBegunWhenAskedFor()
             throw std::runtime_error("a read asked for was never begun");
         ended.wait();
     };
-    ReadAhead reads(8, &ended);
+    ReadAhead reads(16, &ended);
     QVERIFY(reads.start(at("a"), detector, nullptr, {}, true));
     QCOMPARE(reads.take(at("a"), wait)->taken.text, std::string("a's text"));
-    // With the thread asleep, two reads fewer than half the slots wait for
-    // a wake; the pass asks for the second first.
-    QTRY_VERIFY_WITH_TIMEOUT(readerAsleep(), 30000);
+    // With the threads asleep, two reads, fewer than a quarter of the
+    // slots, wait for a wake; the pass asks for the second first.
+    QTRY_VERIFY_WITH_TIMEOUT(readersAsleep(), 30000);
     QVERIFY(reads.start(at("b"), detector, nullptr, {}, false));
     QVERIFY(reads.start(at("c"), detector, nullptr, {}, false));
     QCOMPARE(reads.kept(), size_t(2));
