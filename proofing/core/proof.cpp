@@ -337,6 +337,11 @@ void proof::Event_Run()
             scriptFolder_ = besideApplication("Script");
             rules_ = prepareRules(ruleList_);
             compiledOnce_.assign(rules_.size(), false);
+            quiet_.resize(rules_.size());
+            for (size_t r = 0; r < rules_.size(); ++r) {
+                const PassRule& rule = rules_[r];
+                quiet_[r] = !rule.script && !rule.confirm && !rule.candidates && !rule.regex;
+            }
             patternsAhead_ = false;
             if (filterRules)
                 filter_ = std::make_unique<RuleFilter>(rules_);
@@ -576,6 +581,7 @@ void proof::applyRules()
             }
         }
         compiledOnce_[i] = true;
+        quiet_[i] = !rule.script && !rule.confirm && !rule.candidates;
         if (atOnce)
             itemChanged_ = true;
         if (searched || ++unsearchedSinceYield == kUnsearchedBetweenYields) {
@@ -591,13 +597,9 @@ size_t proof::quietRulesFrom(size_t first, int most) const
     // Such a rule does what its set-up does, and no more: its search is
     // skipped and its pattern, if any, has compiled once in this pass.
     size_t end = first;
-    while (filter_ && end < rules_.size() && end - first < static_cast<size_t>(most)) {
-        const PassRule& rule = rules_[end];
-        if (rule.script || rule.confirm || rule.candidates || (rule.regex && !compiledOnce_[end])
-            || filter_->mayMatch(end))
-            break;
+    while (filter_ && end < rules_.size() && end - first < static_cast<size_t>(most) && quiet_[end]
+        && !filter_->mayMatch(end))
         ++end;
-    }
     return end - first;
 }
 

@@ -128,6 +128,10 @@ private:
     int64_t rulesSearched_ = 0;
     // Rules whose pattern (if any) has compiled in this pass.
     std::vector<bool> compiledOnce_;
+    // Rules that run no script, ask nothing and have compiled once if they
+    // have a pattern: quiet where not searched (looked up for every rule of
+    // every file, so kept apart from the rules).
+    std::vector<uint8_t> quiet_;
     // Whether the rules' patterns have been handed to the engine to compile
     // ahead.
     bool patternsAhead_ = false;
