@@ -7,6 +7,7 @@
 // until its body has finished, so a starter may drop its pointer at once.
 
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -110,6 +111,47 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
+};
+
+// The threads of a pool asleep until work is queued, counted so that the
+// side that queues wakes one only where none is on its way. Every return
+// from a sleep takes one wake off the count, so that a wake that found
+// nothing left to do is not counted as one still on its way. Used under the
+// pool's mutex, which the sleeps are given.
+class Sleepers {
+public:
+    // Sleeps until `ready()` holds (at once if it does).
+    template <typename Ready> void sleepUntil(std::unique_lock<std::mutex>& lock, Ready ready)
+    {
+        if (ready())
+            return;
+        ++asleep_;
+        do {
+            wake_.wait(lock);
+            if (woken_ > 0)
+                --woken_;
+        } while (!ready());
+        --asleep_;
+    }
+    // Wakes one asleep and not yet woken; false where there is none.
+    bool wakeOne()
+    {
+        if (asleep_ <= woken_)
+            return false;
+        ++woken_;
+        wake_.notify_one();
+        return true;
+    }
+    // For the pool's end.
+    void wakeAll() { wake_.notify_all(); }
+    size_t asleep() const { return asleep_; }
+    // Woken and not yet up.
+    size_t woken() const { return woken_; }
+
+private:
+    std::condition_variable wake_;
+    size_t asleep_ = 0;
+    size_t woken_ = 0;
 };
 
 } // namespace tv

@@ -22,7 +22,7 @@ ReadAhead::~ReadAhead()
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    sleepers_.wakeAll();
     for (std::thread& thread : threads_)
         thread.join();
 }
@@ -78,12 +78,11 @@ bool ReadAhead::start(
 
 void ReadAhead::wake(size_t awake)
 {
-    // Every return from a wait takes one wake off the count, so that a wake
-    // that found nothing left to read is not counted as one on its way.
-    while (!queue_.empty() && threads_.size() - asleep_ + woken_ < awake && asleep_ > woken_) {
-        ++woken_;
-        wake_.notify_one();
-    }
+    // The threads up, or woken and on their way.
+    auto up = [this] { return threads_.size() - sleepers_.asleep() + sleepers_.woken(); };
+    while (!queue_.empty() && up() < awake)
+        if (!sleepers_.wakeOne())
+            return;
 }
 
 void ReadAhead::drop(const std::function<bool(const std::string&)>& which)
@@ -136,15 +135,7 @@ void ReadAhead::run()
         Slot* slot = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!stopping_ && queue_.empty()) {
-                ++asleep_;
-                do {
-                    wake_.wait(lock);
-                    if (woken_ > 0)
-                        --woken_;
-                } while (!stopping_ && queue_.empty());
-                --asleep_;
-            }
+            sleepers_.sleepUntil(lock, [this] { return stopping_ || !queue_.empty(); });
             if (stopping_)
                 return;
             slot = queue_.front();

@@ -12,7 +12,6 @@
 #include "proofing/core/RuleFilter.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -106,11 +105,8 @@ private:
     CrossWake* ended_ = nullptr;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    Sleepers sleepers_;
     std::deque<Slot*> queue_;
-    // Threads asleep, and of those woken and not yet up.
-    size_t asleep_ = 0;
-    size_t woken_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

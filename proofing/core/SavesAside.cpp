@@ -41,7 +41,7 @@ SavesAside::~SavesAside()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     stopping_ = true;
-    wake_.notify_all();
+    sleepers_.wakeAll();
     // A thread may still make another for the saves left: each is taken
     // out under the lock, until none is left.
     while (!threads_.empty()) {
@@ -211,16 +211,13 @@ void SavesAside::callForQueued()
     // Each save queued has a thread on its way: one woken, or made, unless
     // one already is. A save that waited for a thread writing another might
     // wait for a long write.
-    while (woken_ + starting_ < queue_.size()) {
-        if (idle_ > woken_) {
-            ++woken_;
-            wake_.notify_one();
-        } else if (threads_.size() < threadLimit_) {
-            ++starting_;
-            threads_.emplace_back([this] { run(); });
-        } else {
+    while (sleepers_.woken() + starting_ < queue_.size()) {
+        if (sleepers_.wakeOne())
+            continue;
+        if (threads_.size() >= threadLimit_)
             return;
-        }
+        ++starting_;
+        threads_.emplace_back([this] { run(); });
     }
 }
 
@@ -229,18 +226,7 @@ void SavesAside::run()
     std::unique_lock<std::mutex> lock(mutex_);
     --starting_;
     for (;;) {
-        if (!stopping_ && queue_.empty()) {
-            // Every return from the wait takes one wake off the count, so
-            // that a wake that found nothing left to write is not counted
-            // as one still on its way.
-            ++idle_;
-            do {
-                wake_.wait(lock);
-                if (woken_ > 0)
-                    --woken_;
-            } while (!stopping_ && queue_.empty());
-            --idle_;
-        }
+        sleepers_.sleepUntil(lock, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty())
             return; // stopping, with nothing left to write or to sync
         std::shared_ptr<Save> save = std::move(queue_.front());

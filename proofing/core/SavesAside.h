@@ -16,7 +16,6 @@
 #include "platform/core/Thread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -181,7 +180,7 @@ private:
     long long writtenWeight_ = 0;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    Sleepers sleepers_;
     std::deque<std::shared_ptr<Save>> queue_;
     CrossWake* ended_ = nullptr;
     // Written, their folders not synced yet.
@@ -192,9 +191,6 @@ private:
     // Staged saves taken from the queue and being written.
     size_t preparing_ = 0;
     bool flushing_ = false;
-    // Threads asleep waiting for a save, and of those woken and not yet up.
-    size_t idle_ = 0;
-    size_t woken_ = 0;
     // Threads made and not yet running.
     size_t starting_ = 0;
     bool stopping_ = false;
