@@ -27,7 +27,7 @@ ReadAhead::~ReadAhead()
         thread.join();
 }
 
-ReadAhead::Slot* ReadAhead::keptFor(const std::string& path)
+ReadAhead::Slot* ReadAhead::keptFor(const std::string& path) const
 {
     for (const std::unique_ptr<Slot>& slot : slots_)
         if (slot->wanted && slot->path == path)
@@ -37,8 +37,7 @@ ReadAhead::Slot* ReadAhead::keptFor(const std::string& path)
 
 bool ReadAhead::holds(const std::string& path) const
 {
-    return std::any_of(slots_.begin(), slots_.end(),
-        [&](const std::unique_ptr<Slot>& slot) { return slot->wanted && slot->path == path; });
+    return keptFor(path) != nullptr;
 }
 
 size_t ReadAhead::kept() const

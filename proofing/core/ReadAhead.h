@@ -90,7 +90,7 @@ private:
         std::atomic<bool> busy{false};
     };
 
-    Slot* keptFor(const std::string& path);
+    Slot* keptFor(const std::string& path) const;
     // Wakes threads asleep until `awake` of them read (under mutex_), while
     // reads are queued.
     void wake(size_t awake);
