@@ -8,7 +8,11 @@
 #
 #   QT_QPA_PLATFORM=offscreen dbus-run-session -- bench/two_thousand.sh build/bin/tesvora build/bench-pass-data
 #
-# TV_MODES=NormalProof (or FastProof) runs one mode only.
+# TV_MODES=NormalProof (or FastProof) runs one mode only. The outputs of
+# each pass are moved aside and removed only at the end: on ext4 without a
+# journal, files made within a minute or so after thousands were removed
+# take far longer to make, so that runs of this or of pass_bench close
+# after each other time the file system's freed inodes as well.
 set -eu
 program=$(realpath "$1")
 data=$(realpath "${2:-build/bench-pass-data}")
@@ -55,10 +59,23 @@ for _ in range(100):
         break
     time.sleep(0.1)
 
-def timed(folder, outputs):
+kept = 0
+
+def aside(folder):
+    # The last pass's outputs move out of the way, to be removed at the end:
+    # removed now, they would have the file system look past thousands of
+    # freshly freed inodes for each new output (ext4 without a journal keeps
+    # them aside for a minute), and its inode allocation in the figures.
+    global kept
+    kept += 1
+    away = os.path.join(work, "kept", "%s-%d" % (mode, kept))
+    os.makedirs(away)
     for name in os.listdir(folder):
         if name.endswith("[fixed].txt"):
-            os.remove(os.path.join(folder, name))
+            os.rename(os.path.join(folder, name), os.path.join(away, name))
+
+def timed(folder, outputs):
+    aside(folder)
     os.sync()
     fd = libc.inotify_init1(os.O_CLOEXEC)
     libc.inotify_add_watch(fd, folder.encode(), IN_MOVED_TO)
@@ -82,9 +99,7 @@ def outputs(folder):
 def counted(folder):
     # A first pass, until its outputs stop coming: in default mode a file
     # the rules leave alone has none.
-    for name in os.listdir(folder):
-        if name.endswith("[fixed].txt"):
-            os.remove(os.path.join(folder, name))
+    aside(folder)
     call("HandleEvent", "Tv9x", "prof", "", folder)
     last, still = -1, 0
     while still < 10:
