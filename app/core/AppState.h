@@ -4,6 +4,7 @@
 // object of the window layer derives from it, and the pass works on it alone.
 
 #include "platform/core/FolderItem.h"
+#include "platform/core/Thread.h"
 
 #include <array>
 #include <deque>
@@ -54,8 +55,12 @@ public:
     std::string prefAlarmChange;
     std::string prefAlarmType;
     std::string prefDefaultDic;
-    bool grepCancel = false;
-    bool notifyClose = false;
+    // The worker of a pass waits for the user (an answer, a notice closed)
+    // on this; setting grepCancel, notifyClose or quitRequested wakes it, as
+    // the cancel chord does.
+    Wakeup userActed;
+    WakingFlag grepCancel{userActed};
+    WakingFlag notifyClose{userActed};
     bool manualCancel = false;
     std::string manualRepStr;
     bool isManualRep = false;
@@ -79,7 +84,7 @@ public:
     // The session asked the program to end while a pass ran: the pass ends
     // wherever it waits (as after a cancel, without its result notice), and
     // the program quits once it has.
-    bool quitRequested = false;
+    WakingFlag quitRequested{userActed};
 
     // The version text shown by the about box.
     static const char* versionText();

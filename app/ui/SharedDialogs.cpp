@@ -287,9 +287,13 @@ void isSaveSheet::ShowModal(Window* over)
     dialog->raise();
     dialog->activateWindow();
     if (onWorker()) {
-        // A worker waits without a nested event loop on its stack.
+        // A worker waits without a nested event loop on its stack, asleep
+        // until the window closes.
+        auto wakeup = std::make_shared<Wakeup>();
+        const QMetaObject::Connection woken = connect(this, &Window::closed, this, [wakeup] { wakeup->wake(); });
         while (isOpen())
-            doEvents(50);
+            wakeup->sleep(kLongestUserWait);
+        disconnect(woken);
         return;
     }
     QEventLoop loop;

@@ -79,9 +79,13 @@ void MsgBox(const std::string& text, const std::string& informativeText)
 {
     auto done = std::make_shared<bool>(false);
     if (onWorker()) {
-        services().openInformativeMessageBox(text, informativeText, [done] { *done = true; });
+        auto wakeup = std::make_shared<Wakeup>();
+        services().openInformativeMessageBox(text, informativeText, [done, wakeup] {
+            *done = true;
+            wakeup->wake();
+        });
         while (!*done)
-            doEvents(50);
+            wakeup->sleep(kLongestUserWait);
         return;
     }
     QEventLoop loop;
@@ -97,10 +101,13 @@ int askQuestion(const std::string& text, const std::string& informativeText, con
 {
     auto answer = std::make_shared<int>(-1);
     if (onWorker()) {
-        services().openQuestionBox(
-            text, informativeText, buttons, [answer](int chosen) { *answer = std::max(chosen, 0); });
+        auto wakeup = std::make_shared<Wakeup>();
+        services().openQuestionBox(text, informativeText, buttons, [answer, wakeup](int chosen) {
+            *answer = std::max(chosen, 0);
+            wakeup->wake();
+        });
         while (*answer < 0)
-            doEvents(50);
+            wakeup->sleep(kLongestUserWait);
         return *answer;
     }
     QEventLoop loop;

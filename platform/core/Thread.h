@@ -87,6 +87,34 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// A worker waiting for the user (an answer, a window closed) is woken by
+// whatever ends the wait; it looks again this often (ms) all the same, for
+// anything that ends it unseen.
+constexpr int kLongestUserWait = 1000;
+
+// A flag that a worker's wait looks at: setting it wakes the wait at once
+// (the Wakeup given), clearing it does not. Reads and writes as a bool, on
+// the GUI thread.
+class WakingFlag {
+public:
+    explicit WakingFlag(Wakeup& wakeup) : wakeup_(&wakeup) {}
+    WakingFlag(const WakingFlag&) = delete;
+    WakingFlag& operator=(const WakingFlag&) = delete;
+
+    WakingFlag& operator=(bool value)
+    {
+        value_ = value;
+        if (value)
+            wakeup_->wake();
+        return *this;
+    }
+    operator bool() const { return value_; }
+
+private:
+    Wakeup* wakeup_;
+    bool value_ = false;
+};
+
 // A wait for work that other threads do: the waiting side calls wait() until
 // what it waits for holds, and a thread that may have made it hold calls
 // notify(). Nothing waits awake. On the worker, a wait sleeps on a condition

@@ -87,6 +87,7 @@ QString runFileDialog(QFileDialog::AcceptMode accept, QFileDialog::FileMode mode
     struct Answer {
         bool done = false;
         QString path;
+        Wakeup wakeup; // of a worker waiting for it
     };
     auto answer = std::make_shared<Answer>();
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), caption, folder, filter);
@@ -106,13 +107,17 @@ QString runFileDialog(QFileDialog::AcceptMode accept, QFileDialog::FileMode mode
         if (result == QDialog::Accepted && dialog)
             answer->path = dialog->selectedFiles().value(0);
         answer->done = true;
+        answer->wakeup.wake();
     });
     // Closed by any other way (the program quitting): no answer.
-    QObject::connect(dialog, &QObject::destroyed, [answer] { answer->done = true; });
+    QObject::connect(dialog, &QObject::destroyed, [answer] {
+        answer->done = true;
+        answer->wakeup.wake();
+    });
     dialog->open();
     if (onWorker()) {
         while (!answer->done)
-            doEvents(50);
+            answer->wakeup.sleep(kLongestUserWait);
     } else {
         QEventLoop loop;
         QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);

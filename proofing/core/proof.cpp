@@ -214,11 +214,12 @@ std::optional<std::string> proof::confirmMatch(int64_t start, const std::string&
         view_->offerReplacement(proposed);
     }
 
-    // The wait, with a cancel test before every turn.
+    // The wait, with a cancel test before every turn: asleep until an
+    // answer or a cancel wakes it.
     app_.notifyClose = false;
     do {
         cancelTest();
-        doEvents(100);
+        app_.userActed.sleep(kLongestUserWait);
         yieldToOthers();
     } while (!app_.notifyClose);
 
@@ -694,7 +695,7 @@ void proof::noticeAndWait(const std::string& message, const std::string* sum)
 void proof::userWait()
 {
     do {
-        doEvents(100);
+        app_.userActed.sleep(kLongestUserWait);
         yieldToOthers();
     } while (!app_.notifyClose && !app_.quitRequested);
 }

@@ -36,8 +36,11 @@ protected:
                 bool working = false;
                 guarded([&] { working = appState().isWorking; });
                 if (working) {
-                    if (event->type() == QEvent::KeyPress)
+                    if (event->type() == QEvent::KeyPress) {
                         chordLatch() = true;
+                        // A pass waiting for the user sees it now.
+                        guarded([] { appState().userActed.wake(); });
+                    }
                     event->accept();
                     return true;
                 }

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace tv;
 using tv::test::StartedShell;
 
@@ -47,19 +49,33 @@ protected:
         sheet.setNotifySum("");
         sheet.Show();
         while (!appState().notifyClose) {
-            doEvents(100);
+            appState().userActed.sleep(kLongestUserWait);
             yieldToOthers();
         }
         released = true;
     }
 };
 
+// A worker that runs the body it is given.
+class FnWorker : public Thread {
+public:
+    explicit FnWorker(std::function<void()> body) : body_(std::move(body)) {}
+
+protected:
+    void Event_Run() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
 // Lets the event loop run, an event at a time, until the condition holds
 // (bounded by turns, not by time).
-template <class F> bool pumpUntil(F done, int turns = 100000)
+template <class F>
+bool pumpUntil(F done, int turns = 100000,
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents)
 {
     for (int i = 0; i < turns && !done(); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents(flags);
     return done();
 }
 
@@ -277,7 +293,9 @@ private slots:
             delete editor->widget();
         QVERIFY(!notifySheet::isShown());
         QVERIFY(s.app->notifyClose);
-        QVERIFY(pumpUntil([&] { return worker->isFinished(); }));
+        // The worker sleeps until the notice goes: a few turns of the event
+        // loop, none of them waiting, let it end.
+        QVERIFY(pumpUntil([&] { return worker->isFinished(); }, 20, QEventLoop::AllEvents));
         QVERIFY(worker->released);
         // The next reference makes a fresh notice.
         notifySheet& fresh = notifySheet::instance();
@@ -324,6 +342,24 @@ private slots:
         sheet.ShowModal(nullptr);
         QVERIFY(!isSaveSheet::isShown());
         QCOMPARE(QString::fromStdString(s.app->isSaveResult), answer);
+    }
+
+    void questionOnAWorkerWakesItWhenAnswered()
+    {
+        StartedShell s;
+        bool returned = false;
+        auto worker = std::make_shared<FnWorker>([&] {
+            isSaveSheet::instance().ShowModal(nullptr);
+            returned = true;
+        });
+        worker->Run();
+        QVERIFY(pumpUntil([] { return isSaveSheet::isShown(); }));
+        // Asleep while the question is open.
+        QVERIFY(!pumpUntil([&] { return returned; }, 20, QEventLoop::AllEvents));
+        QTest::mouseClick(isSaveSheet::instance().control("saveButton"), Qt::LeftButton);
+        QVERIFY(pumpUntil([&] { return returned; }, 20, QEventLoop::AllEvents));
+        QCOMPARE(s.app->isSaveResult, std::string("save"));
+        QVERIFY(pumpUntil([&] { return worker->isFinished(); }));
     }
 
     void closingADocumentWindow_data()

@@ -3,7 +3,10 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Services.h"
 #include "platform/core/Thread.h"
+
+#include "support/TestServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -119,6 +122,9 @@ private slots:
     void wakeupEndsASleep_data();
     void wakeupEndsASleep();
     void earlierWakeupTimerSparesALaterSleep();
+    void wakingFlagEndsAWaitAtOnce();
+    void workerAsksAndSleepsUntilAnswered_data();
+    void workerAsksAndSleepsUntilAnswered();
 };
 
 void TestThread::runReturnsBeforeTheBodyStarts()
@@ -750,6 +756,75 @@ void TestThread::earlierWakeupTimerSparesALaterSleep()
     });
     QTRY_VERIFY_WITH_TIMEOUT(t->isFinished(), 20000);
     QVERIFY2(slept >= 200, qPrintable(QString::number(slept)));
+}
+
+// Turns of the event loop that do not wait: a worker woken by what it waits
+// for runs in them, one waiting for a timer does not.
+static void turnsWithoutWaiting(const std::function<bool()>& until = {})
+{
+    for (int turn = 0; turn < 20 && !(until && until()); ++turn)
+        QCoreApplication::processEvents();
+}
+
+void TestThread::wakingFlagEndsAWaitAtOnce()
+{
+    tv::Wakeup wakeup;
+    tv::WakingFlag flag(wakeup);
+    int looks = 0;
+    auto t = FnThread::start([&] {
+        while (!flag) {
+            ++looks;
+            wakeup.sleep(600000);
+        }
+    });
+    QTRY_COMPARE(looks, 1);
+    flag = false; // clearing wakes nobody
+    turnsWithoutWaiting();
+    QCOMPARE(looks, 1);
+    QVERIFY(!t->isFinished());
+    flag = true;
+    QVERIFY(flag);
+    turnsWithoutWaiting([&] { return t->isFinished(); });
+    QVERIFY(t->isFinished());
+    QCOMPARE(looks, 1);
+}
+
+void TestThread::workerAsksAndSleepsUntilAnswered_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("answeredAtOnce");
+    QTest::newRow("message box, closed later") << false << false;
+    QTest::newRow("message box, closed at once") << false << true;
+    QTest::newRow("question") << true << true;
+}
+
+void TestThread::workerAsksAndSleepsUntilAnswered()
+{
+    // A worker's message box or question waits for the answer asleep, and
+    // the answer wakes it.
+    QFETCH(bool, question);
+    QFETCH(bool, answeredAtOnce);
+    tv::test::TestServices seam;
+    seam.closeMessagesAtOnce = answeredAtOnce;
+    seam.questionAnswers = {1};
+    int answer = -1;
+    auto t = FnThread::start([&] {
+        if (question)
+            answer = tv::askQuestion("上書きしますか？", "", {"キャンセル", "上書き"});
+        else
+            tv::MsgBox("保存できませんでした。");
+        if (answer < 0)
+            answer = 0;
+    });
+    QTRY_COMPARE(seam.messages.size() + seam.questions.size(), size_t(1));
+    if (!answeredAtOnce) {
+        turnsWithoutWaiting();
+        QVERIFY(!t->isFinished());
+        QVERIFY(seam.closeMessage());
+    }
+    turnsWithoutWaiting([&] { return t->isFinished(); });
+    QVERIFY(t->isFinished());
+    QCOMPARE(answer, question ? 1 : 0);
 }
 
 int main(int argc, char** argv)

@@ -43,6 +43,8 @@ private slots:
     void caseAfterARuleThatWorksMatchByMatch();
     void theNextFileIsReadInItsTurn_data();
     void theNextFileIsReadInItsTurn();
+    void whatEndsAWaitWakesThePass_data();
+    void whatEndsAWaitWakesThePass();
 
 private:
     void dictionary(const std::string& rules);
@@ -367,4 +369,67 @@ void TestInteractivePass::theNextFileIsReadInItsTurn()
 }
 
 QTEST_MAIN(TestInteractivePass)
+void TestInteractivePass::whatEndsAWaitWakesThePass_data()
+{
+    // What the user does while the pass waits, and whether the wait is the
+    // result notice's (else a question's).
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("replace") << "replace" << false;
+    QTest::newRow("skip") << "skip" << false;
+    QTest::newRow("cancel") << "cancel" << false;
+    QTest::newRow("quit") << "quit" << false;
+    QTest::newRow("notice closed") << "close" << true;
+    QTest::newRow("quit at the notice") << "quit" << true;
+}
+
+void TestInteractivePass::whatEndsAWaitWakesThePass()
+{
+    // The pass sleeps while it waits for the user, and what ends the wait
+    // wakes it: it goes on within a few turns of the event loop, none of
+    // them waiting, where a wait that looked again now and then would not.
+    QFETCH(QString, act);
+    QFETCH(bool, notice);
+    dictionary(notice ? "a\tA\t--------\t\r" : "a\tA\t--*-----\t\r");
+    queue("one.txt", "a\n");
+    app_->prefAlarmType = notice ? "dialog" : "none";
+    view_->closeNoticesAtOnce = false;
+    bool waiting = false;
+    view_->onQuestion = [&] { waiting = true; };
+    view_->onNotice = [&](const FakePassView::Notice&) { waiting = true; };
+    auto pass = startProof(*app_, view_);
+    QTRY_VERIFY(waiting);
+    // Asleep: turns of the event loop leave it where it is.
+    const size_t settled = view_->settled.size();
+    const int refreshes = view_->menuRefreshes;
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(view_->settled.size(), settled);
+    QCOMPARE(view_->menuRefreshes, refreshes);
+
+    if (act == "replace" || act == "skip") {
+        app_->manualCancel = act == "skip";
+        app_->notifyClose = true;
+    } else if (act == "cancel") {
+        app_->grepCancel = true;
+    } else if (act == "quit") {
+        // As the end of the session asks.
+        app_->quitRequested = true;
+        app_->grepCancel = true;
+    } else {
+        app_->notifyClose = true;
+    }
+    auto wentOn = [&] {
+        // A question answered is settled; a pass ended, by a cancel or
+        // after its notice, refreshes the menus.
+        return view_->settled.size() > settled || view_->menuRefreshes > refreshes;
+    };
+    for (int turn = 0; turn < 20 && !wentOn(); ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(wentOn());
+    QTRY_VERIFY(pass->isFinished());
+    if (act == "replace")
+        QCOMPARE(readFile(root_ + "/in/one[fixed].txt"), std::string("A\n"));
+}
+
 #include "tst_interactive_pass.moc"

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,8 @@ private slots:
     void refusesToCloseWhileWorking();
     void labelsAndCancelDuringANotice();
     void cancelChord();
+    void theWindowWakesThePassAtOnce_data();
+    void theWindowWakesThePassAtOnce();
     void formsAndExpandedHeight();
     void escapeIsTheCancelButton();
     void rulesSetUpInOneStep();
@@ -223,6 +226,57 @@ void TestPassUi::cancelChord()
     QVERIFY(passEnded());
     QVERIFY(!cancelChordPressed());
     QVERIFY(QFile::exists(QString::fromStdString(root_ + "/in/memo[fixed].txt")));
+}
+
+void TestPassUi::theWindowWakesThePassAtOnce_data()
+{
+    QTest::addColumn<QString>("act");
+    QTest::newRow("replace button") << "replaceButton";
+    QTest::newRow("skip button") << "skipButton";
+    QTest::newRow("cancel button") << "cancelButton";
+    QTest::newRow("cancel chord") << "chord";
+}
+
+void TestPassUi::theWindowWakesThePassAtOnce()
+{
+    // The pass sleeps while the window asks; what the user does there wakes
+    // it: it goes on within a few turns of the event loop, none of them
+    // waiting.
+    QFETCH(QString, act);
+    dictionary("x\ty\t--*-----\t\r");
+    queue("memo.txt", "x x\n");
+    app_->startProof();
+    QVERIFY(waitFor([] {
+        grepWindow* w = grepWindow::openInstance();
+        return w && w->control("replaceButton")->isVisible() && w->control("replaceButton")->isEnabled();
+    }));
+    grepWindow* w = grepWindow::openInstance();
+    auto* box = qobject_cast<QPlainTextEdit*>(w->control("checkTextBox"));
+    QVERIFY(box);
+    const int marked = box->textCursor().selectionStart();
+    auto wentOn = [&] { return !app_->isWorking || box->textCursor().selectionStart() != marked; };
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(!wentOn());
+
+    if (act == "chord")
+        QTest::keyClick(w->widget(), Qt::Key_Period, Qt::ControlModifier);
+    else
+        QTest::mouseClick(w->control(act.toStdString()), Qt::LeftButton);
+    // An answer marks the next match; a cancel ends the pass.
+    for (int turn = 0; turn < 20 && !wentOn(); ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(wentOn());
+    if (act == "replaceButton") {
+        QTest::mouseClick(w->control("skipButton"), Qt::LeftButton);
+        QVERIFY(passEnded());
+        QCOMPARE(readBytes(root_ + "/in/memo[fixed].txt"), std::string("y x\n"));
+    } else {
+        if (act == "skipButton")
+            QTest::mouseClick(w->control("skipButton"), Qt::LeftButton);
+        QVERIFY(passEnded());
+        QVERIFY(!QFile::exists(QString::fromStdString(root_ + "/in/memo[fixed].txt")));
+    }
 }
 
 void TestPassUi::formsAndExpandedHeight()
