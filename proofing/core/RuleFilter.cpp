@@ -32,8 +32,11 @@ constexpr size_t kSideBySideBytes = size_t(2) << 10;
 constexpr size_t kLaneToWarmUp = 8;
 // Rule lists from this size up are read on several threads at once.
 constexpr size_t kParallelRules = 256;
-// How many changes of a text make a block, brought past in one step.
+// How many changes of a text make a block, brought past in one step, and
+// how many blocks make a run of blocks, brought past in one step too.
 constexpr size_t kChangesInBlock = 64;
+constexpr size_t kBlocksInRun = 16;
+constexpr size_t kChangesInRun = kChangesInBlock * kBlocksInRun;
 
 inline bool continuation(unsigned char b)
 {
@@ -339,6 +342,7 @@ void RuleFilter::take(Counted& counted)
     textSize_ = counted.textSize_;
     changes_.clear();
     blocks_.clear();
+    runs_.clear();
     // The counts trade places: the old ones are storage for the next count.
     exact_.counts.swap(counted.exact_);
     folded_.counts.swap(counted.folded_);
@@ -408,8 +412,11 @@ void RuleFilter::update(std::string_view text, const TextEdits& edits, const std
     if (folded_.counter->size() > 0)
         updateSide(text, edits, true, between);
     textSize_ = text.size();
-    if (tracking_ && changes_.size() % kChangesInBlock == 0)
-        composeBlock(text);
+    if (tracking_ && changes_.size() % kChangesInBlock == 0) {
+        composeBlock(blocks_, changes_, kChangesInBlock, text);
+        if (blocks_.size() % kBlocksInRun == 0)
+            composeBlock(runs_, blocks_, kBlocksInRun, text);
+    }
     reviewRules(changedExact_.list(), 0);
     reviewRules(changedFolded_.list(), exact_.counts.size());
     changedExact_.clear();
@@ -639,14 +646,15 @@ std::vector<RuleFilter::Change::Piece> RuleFilter::composed(
     return out;
 }
 
-void RuleFilter::composeBlock(std::string_view text)
+void RuleFilter::composeBlock(
+    std::vector<Change>& blocks, const std::vector<Change>& changes, size_t count, std::string_view text)
 {
     // Composed two by two, so that each piece is passed over a few times
     // only.
     std::vector<std::vector<Change::Piece>> level;
-    level.reserve(kChangesInBlock);
-    for (size_t c = changes_.size() - kChangesInBlock; c < changes_.size(); ++c)
-        level.push_back(changes_[c].pieces);
+    level.reserve(count);
+    for (size_t c = changes.size() - count; c < changes.size(); ++c)
+        level.push_back(changes[c].pieces);
     while (level.size() > 1) {
         std::vector<std::vector<Change::Piece>> next;
         next.reserve((level.size() + 1) / 2);
@@ -654,7 +662,7 @@ void RuleFilter::composeBlock(std::string_view text)
             next.push_back(k + 1 < level.size() ? composed(level[k], level[k + 1]) : std::move(level[k]));
         level.swap(next);
     }
-    Change& block = blocks_.emplace_back();
+    Change& block = blocks.emplace_back();
     block.pieces = std::move(level.front());
     for (const Change::Piece& piece : block.pieces) {
         int32_t state = 0;
@@ -682,11 +690,14 @@ void RuleFilter::bringUpToDate(int32_t literal)
             }
             places.changesSeen = *nextFound;
         }
-        // A whole block ahead is passed in one step; otherwise one change.
-        const bool wholeBlock
-            = places.changesSeen % kChangesInBlock == 0 && places.changesSeen / kChangesInBlock < blocks_.size();
-        const Change& change
-            = wholeBlock ? blocks_[places.changesSeen / kChangesInBlock] : changes_[places.changesSeen];
+        // A whole run of blocks, or a whole block, ahead is passed in one
+        // step; otherwise one change.
+        const size_t seen = places.changesSeen;
+        const bool wholeRun = seen % kChangesInRun == 0 && seen / kChangesInRun < runs_.size();
+        const bool wholeBlock = wholeRun || (seen % kChangesInBlock == 0 && seen / kChangesInBlock < blocks_.size());
+        const Change& change = wholeRun ? runs_[seen / kChangesInRun]
+            : wholeBlock                ? blocks_[seen / kChangesInBlock]
+                                        : changes_[seen];
         auto added = change.found.end();
         auto addedEnd = added;
         if (wholeBlock || (nextFound != places.foundIn.end() && *nextFound == places.changesSeen)) {
@@ -695,7 +706,7 @@ void RuleFilter::bringUpToDate(int32_t literal)
             addedEnd = std::find_if(
                 added, change.found.end(), [&](const LiteralCounter::Occurrence& o) { return o.literal != literal; });
         }
-        places.changesSeen += wholeBlock ? kChangesInBlock : 1;
+        places.changesSeen += wholeRun ? kChangesInRun : wholeBlock ? kChangesInBlock : 1;
         nextFound = std::lower_bound(nextFound, places.foundIn.end(), places.changesSeen);
         movePlaces(places.starts, change.pieces, length);
         if (added == addedEnd)

@@ -131,7 +131,11 @@ private:
     // brought past it in one step, so that what a factor asked late costs
     // grows with the runs, not with every change.
     std::vector<Change> blocks_;
-    void composeBlock(std::string_view text);
+    // Each run of kBlocksInRun blocks composed once more, as the run ends.
+    std::vector<Change> runs_;
+    // Adds to `blocks` the last `count` of `changes` as one.
+    void composeBlock(
+        std::vector<Change>& blocks, const std::vector<Change>& changes, size_t count, std::string_view text);
     struct Places {
         std::vector<size_t> starts;
         size_t changesSeen = 0;

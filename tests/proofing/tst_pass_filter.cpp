@@ -397,8 +397,8 @@ void TestPassFilter::sameOutcome_data()
 {
     QTest::addColumn<QString>("set");
     QTest::addColumn<bool>("fast");
-    for (const char* set : {"webdb", "techbooster", "words of the text", "stress", "stress, large", "generated 1",
-             "generated 2", "generated 3", "four-byte kanji", "emoji", "line ends"}) {
+    for (const char* set : {"webdb", "techbooster", "words of the text", "thousands of changes", "stress",
+             "stress, large", "generated 1", "generated 2", "generated 3", "four-byte kanji", "emoji", "line ends"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, fast").arg(set))) << set << true;
         QTest::newRow(qPrintable(QStringLiteral("%1, default").arg(set))) << set << false;
     }
@@ -422,6 +422,13 @@ void TestPassFilter::sameOutcome()
             QSKIP("the Debian Reference in Japanese (debian-reference-ja) is not installed");
         const std::vector<std::string> inputs = slices(text, 2, 60000);
         compare(dictionaryOf(rulesOfWords(inputs.front(), 3000)), inputs, fast, true);
+    } else if (set == "thousands of changes") {
+        // More changes to one text than the filter composes in one step.
+        const std::string text = debianReference();
+        if (text.empty())
+            QSKIP("the Debian Reference in Japanese (debian-reference-ja) is not installed");
+        const std::vector<std::string> inputs = slices(text, 1, 300000);
+        compare(dictionaryOf(rulesOfWords(inputs.front(), 8000)), inputs, fast, true);
     } else if (set == "stress") {
         const std::string text = stressText();
         compare(dictionaryOf(stressRules()), {text, text + "\nkey\n", "何もない", ""}, fast, true);

@@ -99,6 +99,7 @@ private slots:
     void longestMatch();
     void startsSpansFindWhatTheWholeSearchFinds();
     void startSpansFollowEdits();
+    void startSpansFollowRunsOfManyEdits_data();
     void startSpansFollowRunsOfManyEdits();
     void plainRulesAreHeldToTheirSpans_data();
     void plainRulesAreHeldToTheirSpans();
@@ -703,21 +704,42 @@ void TestRuleFilter::startSpansFollowEdits()
     QVERIFY(compared > 1000);
 }
 
-// Over hundreds of edits, with rules asked seldom, places brought up to date
-// past whole runs of edits at once give the spans of a fresh scan.
+// Over hundreds or thousands of edits, with rules asked seldom, places
+// brought up to date past whole runs of edits at once give the spans of a
+// fresh scan. Some rules are asked early as well, so that their places are
+// later brought past single edits up to a run's start before whole runs.
+void TestRuleFilter::startSpansFollowRunsOfManyEdits_data()
+{
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("askEvery");
+    QTest::newRow("runs of edits") << 6 << 2000 << 450 << 150;
+    // A text long enough that a factor's places lie apart, each a span.
+    QTest::newRow("runs of runs") << 2 << 30000 << 2600 << 1200;
+}
+
 void TestRuleFilter::startSpansFollowRunsOfManyEdits()
 {
+    QFETCH(int, rounds);
+    QFETCH(int, words);
+    QFETCH(int, steps);
+    QFETCH(int, askEvery);
     std::mt19937 random(43);
-    const std::vector<std::string> replacements = {"の", "ます", "key", "。", "ファ", "イル", "行"};
+    // Three characters each, as many as they replace: the text keeps its
+    // length through thousands of edits.
+    const std::vector<std::string> replacements = {"の行の", "ます。", "key", "。の。", "ファイ", "イルフ", "行ます"};
     int compared = 0;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         std::vector<PassRule> rules = spanRules(random, 40);
         for (const char* word : {"の", "ます", "key", "ファイル", "。"})
             rules.push_back(plainRule(word, true));
         RuleFilter kept(rules);
-        std::string text = spanText(random, 2000);
+        std::string text = spanText(random, words);
         kept.scan(text);
-        for (int step = 0; step < 450 && text.size() > 1000 && text.size() < 30000; ++step) {
+        const size_t least = text.size() / 3, most = text.size() * 3;
+        int step = 0;
+        for (; step < steps && text.size() > least && text.size() < most; ++step) {
             // Three characters from a place of the text, wherever they
             // occur, become a word: each step changes the text somewhere.
             size_t at = random() % text.size();
@@ -729,12 +751,15 @@ void TestRuleFilter::startSpansFollowRunsOfManyEdits()
             TextEdits edits;
             replaceAllText(text, text.substr(at, end - at), replacements[random() % replacements.size()], true, &edits);
             kept.update(text, edits);
+            const bool early = step == 99;
             // Asked after more edits than a run holds.
-            if (step % 150 != 149)
+            if (step % askEvery != askEvery - 1 && !early)
                 continue;
             RuleFilter fresh(rules);
             fresh.scan(text);
             for (size_t i = 0; i < rules.size(); ++i) {
+                if (early && i % 2 == 0)
+                    continue;
                 const std::vector<RegEx::StartSpan>* a = kept.startSpans(i);
                 const std::vector<RegEx::StartSpan>* b = fresh.startSpans(i);
                 const std::string differs = spansDiffer(a, b);
@@ -744,6 +769,7 @@ void TestRuleFilter::startSpansFollowRunsOfManyEdits()
                 ++compared;
             }
         }
+        QVERIFY2(step == steps, "the text grew or shrank out of bounds before its last edit");
     }
     QVERIFY(compared > 30);
 }
