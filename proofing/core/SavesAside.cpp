@@ -208,17 +208,19 @@ void SavesAside::queue(std::shared_ptr<Save> save, const std::function<void()>& 
 
 void SavesAside::callForQueued()
 {
-    // Each save queued has a thread on its way: one woken, or made, unless
-    // one already is. A save that waited for a thread writing another might
-    // wait for a long write.
-    while (sleepers_.woken() + starting_ < queue_.size()) {
-        if (sleepers_.wakeOne())
-            continue;
-        if (threads_.size() >= threadLimit_)
-            return;
-        ++starting_;
-        threads_.emplace_back([this] { run(); });
-    }
+    // The first save queued has a thread on its way: one woken, or made,
+    // unless one already is; the thread that takes it calls for the next.
+    // A save that waited for a thread writing another might wait for a long
+    // write; one wake at a time keeps the cost of waking off the side that
+    // queues.
+    if (queue_.empty() || sleepers_.woken() + starting_ > 0)
+        return;
+    if (sleepers_.wakeOne())
+        return;
+    if (threads_.size() >= threadLimit_)
+        return;
+    ++starting_;
+    threads_.emplace_back([this] { run(); });
 }
 
 void SavesAside::run()
@@ -231,6 +233,7 @@ void SavesAside::run()
             return; // stopping, with nothing left to write or to sync
         std::shared_ptr<Save> save = std::move(queue_.front());
         queue_.pop_front();
+        callForQueued();
         const bool staged = save->staged.prepare != nullptr;
         if (staged)
             ++preparing_;

@@ -135,8 +135,9 @@ private:
     };
 
     void run();
-    // Wakes or makes threads for the saves queued that have none on its way
-    // (under mutex_).
+    // Wakes or makes a thread for the first save queued where none is on its
+    // way; each thread that takes a save calls it again for the next (under
+    // mutex_).
     void callForQueued();
     // Syncs the folders of the saves written and waiting for it, when no
     // other write is queued or enough of them wait (under mutex_).
