@@ -12,6 +12,8 @@
 #include "platform/ui/QtServices.h"
 #include "workspace/ui/workSpace.h"
 
+#include "support/Worker.h"
+
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,8 +21,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <functional>
 
 using namespace tv;
 using tv::test::StartedShell;
@@ -54,18 +54,6 @@ protected:
         }
         released = true;
     }
-};
-
-// A worker that runs the body it is given.
-class FnWorker : public Thread {
-public:
-    explicit FnWorker(std::function<void()> body) : body_(std::move(body)) {}
-
-protected:
-    void Event_Run() override { body_(); }
-
-private:
-    std::function<void()> body_;
 };
 
 // Lets the event loop run, an event at a time, until the condition holds
@@ -348,7 +336,7 @@ private slots:
     {
         StartedShell s;
         bool returned = false;
-        auto worker = std::make_shared<FnWorker>([&] {
+        auto worker = std::make_shared<test::FnWorker>([&] {
             isSaveSheet::instance().ShowModal(nullptr);
             returned = true;
         });

@@ -3,8 +3,9 @@
 // previews, a new palette placed before it was framed as well, so the
 // previewed candidate stays in sight; the palette stays through the window
 // manager's close and has the keys again after a restore; the real save
-// dialog opens in the source's folder; the progress bar without a maximum is
-// an empty groove; a match of no characters shows where it stands.
+// dialog opens in the source's folder, and its close wakes a worker waiting
+// for it at once; the progress bar without a maximum is an empty groove; a
+// match of no characters shows where it stands.
 
 #include "app/core/AppState.h"
 #include "platform/ui/Controls.h"
@@ -18,6 +19,7 @@
 #include "support/ConfirmationWindows.h"
 #include "support/Desktop.h"
 #include "support/Files.h"
+#include "support/Worker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -318,6 +320,48 @@ private slots:
         QVERIFY(!chosen);
         QCOMPARE(folder, dir.filePath(QStringLiteral("in")));
         QCOMPARE(file, dir.filePath(QStringLiteral("in/memo[fixed].txt")));
+    }
+
+    void saveDialogOnAWorkerWakesItWhenClosed()
+    {
+        // A pass's worker waits for the real save dialog asleep; the dialog's
+        // close wakes it: it goes on within a few turns of the event loop,
+        // none of them waiting.
+        QTemporaryDir dir(test::fixtureTemplate("tst_pass_display"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
+        const QString source = dir.filePath(QStringLiteral("in/memo.txt"));
+        test::writeFile(source.toStdString());
+        state_->prefSaveType = "dialog";
+        QtServices real;
+        setServices(&real);
+        bool returned = false;
+        FolderItem chosen = FolderItem::fromPath(source.toStdString());
+        auto worker = std::make_shared<test::FnWorker>([&] {
+            chosen = outputTarget(*state_, FolderItem::fromPath(source.toStdString()), "memo[fixed].txt");
+            returned = true;
+        });
+        worker->Run();
+        QFileDialog* dialog = nullptr;
+        auto shown = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w);
+                    d && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed())
+                    dialog = d;
+            return dialog != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), kWait);
+        auto turns = [&] {
+            for (int turn = 0; turn < 20 && !returned; ++turn)
+                QCoreApplication::processEvents();
+        };
+        turns();
+        QVERIFY(!returned);
+        dialog->reject();
+        turns();
+        QVERIFY(returned);
+        QVERIFY(!chosen);
+        QTRY_VERIFY(worker->isFinished());
+        setServices(nullptr);
     }
 
     void emptyMatchShowsWhereItStands_data()
