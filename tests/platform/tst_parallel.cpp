@@ -6,6 +6,7 @@
 #include "platform/core/Parallel.h"
 #include "platform/core/Thread.h"
 #include "support/NoThreads.h"
+#include "support/Worker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,17 +75,6 @@ struct ReporterGuard {
 };
 
 // A worker whose body is a function.
-class FnThread : public tv::Thread {
-public:
-    explicit FnThread(std::function<void()> body) : body_(std::move(body)) {}
-
-protected:
-    void Event_Run() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
-
 } // namespace
 
 class TestParallel : public QObject {
@@ -374,7 +364,7 @@ void TestParallel::joinOnTheWorkerLetsTheEventLoopRun()
     std::atomic<bool> loopAnswered{false};
     bool sawLoopAnswer = false;
     bool joined = false;
-    auto worker = std::make_shared<FnThread>([&] {
+    auto worker = std::make_shared<tv::test::FnWorker>([&] {
         tv::AsideWork work = tv::startAside([&] {
             // Answered only by the event loop of the thread that joins.
             QMetaObject::invokeMethod(

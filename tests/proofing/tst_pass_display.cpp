@@ -288,10 +288,8 @@ private slots:
         // The real save dialog of a pass whose outputs are placed by dialog
         // shows the source's folder, with the output's name proposed.
         QTemporaryDir dir(test::fixtureTemplate("tst_pass_display"));
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
-        const QString source = dir.filePath(QStringLiteral("in/memo.txt"));
-        test::writeFile(source.toStdString());
-        state_->prefSaveType = "dialog";
+        const QString source = sourceSavedByDialog(dir);
+        QVERIFY(!source.isEmpty());
         QtServices real;
         setServices(&real);
 
@@ -328,10 +326,8 @@ private slots:
         // close wakes it: it goes on within a few turns of the event loop,
         // none of them waiting.
         QTemporaryDir dir(test::fixtureTemplate("tst_pass_display"));
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
-        const QString source = dir.filePath(QStringLiteral("in/memo.txt"));
-        test::writeFile(source.toStdString());
-        state_->prefSaveType = "dialog";
+        const QString source = sourceSavedByDialog(dir);
+        QVERIFY(!source.isEmpty());
         QtServices real;
         setServices(&real);
         bool returned = false;
@@ -470,6 +466,18 @@ private:
         state_->notifyClose = false;
         state_->manualCancel = true;
         return start;
+    }
+
+    // memo.txt in the folder's "in", whose output is placed by dialog;
+    // empty where it cannot be made.
+    QString sourceSavedByDialog(const QTemporaryDir& dir)
+    {
+        if (!QDir().mkpath(dir.filePath(QStringLiteral("in"))))
+            return {};
+        const QString source = dir.filePath(QStringLiteral("in/memo.txt"));
+        test::writeFile(source.toStdString());
+        state_->prefSaveType = "dialog";
+        return source;
     }
 
     std::unique_ptr<AppState> state_;

@@ -14,6 +14,7 @@
 #include "proofing/core/RuleFilter.h"
 
 #include "support/Files.h"
+#include "support/Worker.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -136,18 +137,6 @@ double threadCpuSeconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
-
-// The pass's worker, running a function.
-class Worker : public Thread {
-public:
-    explicit Worker(std::function<void()> body) : body_(std::move(body)) {}
-
-protected:
-    void Event_Run() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
 
 } // namespace
 
@@ -447,7 +436,7 @@ void TestPassFiles::theProgramSleepsWhileThePassWaitsForASave()
     const ReleasedAtEnd releasing{disk};
     bool waiting = false;
     int saved = -1;
-    auto worker = std::make_shared<Worker>([&] {
+    auto worker = std::make_shared<test::FnWorker>([&] {
         PassFiles files(true);
         files.save(at(root_ + "/out/1.txt"), at(root_ + "/in/a.txt"), "1", "bytes 1", "");
         waiting = true;

@@ -8,6 +8,7 @@
 #include "platform/core/Thread.h"
 #include "proofing/core/ScriptRule.h"
 #include "support/Files.h"
+#include "support/Worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,19 +30,10 @@ namespace {
 
 struct Cancelled {};
 
-class Worker : public Thread {
-public:
-    explicit Worker(std::function<void()> body) : body_(std::move(body)) {}
-    void Event_Run() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
-
 // Runs the body on a worker and serves the event loop until it is done.
 bool onWorker(std::function<void()> body)
 {
-    auto w = std::make_shared<Worker>(std::move(body));
+    auto w = std::make_shared<test::FnWorker>(std::move(body));
     w->Run();
     QElapsedTimer guard;
     guard.start();
